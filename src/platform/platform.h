@@ -1,0 +1,34 @@
+#ifndef TAVIX_PLATFORM_H
+#define TAVIX_PLATFORM_H
+
+#include <QString>
+
+#include <memory>
+
+class QSettings;
+
+// The seam to the operating system. Each function has one implementation per system
+// (platform_posix.cpp, platform_win.cpp); the Windows side keeps its Win32 work in the
+// Qt-free core under win32/.
+namespace Platform {
+
+// The machine-wide application-data folder (C:\ProgramData on Windows): $ALLUSERSPROFILE when set
+// and not empty, otherwise the system's common application-data folder (/var/lib elsewhere).
+QString commonAppDataDir();
+
+// ".exe" on Windows, empty elsewhere.
+QString executableSuffix();
+
+// The updater's own version.ini: the file "version.ini" beside the running executable.
+// Tests point it elsewhere with setUpdaterConfigPath(); an empty path restores the default.
+QString updaterConfigPath();
+void setUpdaterConfigPath(const QString& path);
+
+// Qt's native settings in system scope for organisation "Ombrel" and the given application: the
+// registry (32-bit view) on Windows; elsewhere the INI file <dir>/Ombrel/<application>.conf, with <dir>
+// the first entry of $XDG_CONFIG_DIRS, else /etc/xdg. Read-only use.
+std::unique_ptr<QSettings> openSystemSettings(const QString& application);
+
+} // namespace Platform
+
+#endif // TAVIX_PLATFORM_H
