@@ -29,8 +29,7 @@ int main(int argc, char* argv[])
     if (app.isRunning()) {
         QString message;
         QFile in(file);
-        if (!file.isEmpty() && in.open(QIODevice::ReadOnly))
-        {
+        if (!file.isEmpty() && in.open(QIODevice::ReadOnly)) {
             const QByteArray bytes = in.readAll();
             message = QString::fromUtf8(bytes.constData(), bytes.size());
         }

@@ -52,10 +52,7 @@ class TestKelScenarioSingleApp : public QObject
     Q_OBJECT
 
 public:
-    explicit TestKelScenarioSingleApp(KelScenarioSingleApp* app)
-        : m_app(app)
-    {
-    }
+    explicit TestKelScenarioSingleApp(KelScenarioSingleApp* app) : m_app(app) {}
 
 private slots:
     void applicationMetaCast_data();

@@ -116,8 +116,8 @@ void TestLogMessageHandler::line_data()
     QTest::newRow("info") << int(QtInfoMsg) << "i" << start + "Info: i ( 0)";
     QTest::newRow("empty message") << int(QtDebugMsg) << "" << start + "Debug:  ( 0)";
     QTest::newRow("placeholders kept") << int(QtDebugMsg) << "%1 %2 50%" << start + "Debug: %1 %2 50% ( 0)";
-    QTest::newRow("two spaces of the class log") << int(QtDebugMsg) << "ApplicationConfig  initServer"
-                                                 << start + "Debug: ApplicationConfig  initServer ( 0)";
+    QTest::newRow("two spaces of the class log")
+        << int(QtDebugMsg) << "ApplicationConfig  initServer" << start + "Debug: ApplicationConfig  initServer ( 0)";
 }
 
 void TestLogMessageHandler::line()
@@ -135,8 +135,9 @@ void TestLogMessageHandler::writtenBytes()
     log(QtDebugMsg, QStringLiteral("main ScenarioApp.exec()"));
     log(QtWarningMsg, QString::fromUtf8(u8"课堂 ✓"));
     const QByteArray logs = readLogs(folder());
-    const QRegularExpression expected(QStringLiteral("^(\\d\\d:\\d\\d:\\d\\d) \\d{3} Debug: main ScenarioApp\\.exec\\(\\) "
-                                                     "\\( 0\\)\\r\\n\\d\\d:\\d\\d:\\d\\d \\d{3} Warning: 课堂 ✓ \\( 0\\)\\r\\n$"));
+    const QRegularExpression expected(
+        QStringLiteral("^(\\d\\d:\\d\\d:\\d\\d) \\d{3} Debug: main ScenarioApp\\.exec\\(\\) "
+                       "\\( 0\\)\\r\\n\\d\\d:\\d\\d:\\d\\d \\d{3} Warning: 课堂 ✓ \\( 0\\)\\r\\n$"));
     const QRegularExpressionMatch match = expected.match(QString::fromUtf8(logs));
     QVERIFY2(match.hasMatch(), logs.constData());
     QVERIFY(match.captured(1).toLatin1() >= before || before.startsWith("23:59"));
@@ -150,10 +151,13 @@ void TestLogMessageHandler::levelFilter_data()
     QTest::addColumn<QByteArray>("level"); // the Level line, empty for none
     QTest::addColumn<int>("type");
     QTest::addColumn<bool>("written");
-    const QList<QPair<const char*, QByteArray>> levels{
-        {"no Level", QByteArray()},       {"Level=info", "Level=info\n"}, {"Level=INFO", "Level=INFO\n"},
-        {"Level=Debug", "Level=Debug\n"}, {"Level=Warning", "Level=Warning\n"}, {"Level empty", "Level=\n"},
-        {"Level=information", "Level=information\n"}};
+    const QList<QPair<const char*, QByteArray>> levels{{"no Level", QByteArray()},
+                                                       {"Level=info", "Level=info\n"},
+                                                       {"Level=INFO", "Level=INFO\n"},
+                                                       {"Level=Debug", "Level=Debug\n"},
+                                                       {"Level=Warning", "Level=Warning\n"},
+                                                       {"Level empty", "Level=\n"},
+                                                       {"Level=information", "Level=information\n"}};
     const QList<QPair<const char*, QtMsgType>> types{
         {"debug", QtDebugMsg}, {"warning", QtWarningMsg}, {"critical", QtCriticalMsg}, {"info", QtInfoMsg}};
     for (const auto& level : levels) {
@@ -188,7 +192,8 @@ void TestLogMessageHandler::logSwitch_data()
     QTest::newRow("NeedLog=2") << QByteArray("[Log]\nNeedLog=2\n") << false;
     QTest::newRow("NeedLog=yes") << QByteArray("[Log]\nNeedLog=yes\n") << false;
     QTest::newRow("NeedLog=1") << QByteArray("[Log]\nNeedLog=1\n") << true;
-    QTest::newRow("NeedLog=1 after other groups") << QByteArray("[Cloud]\nhost=a\n[Log]\nLevel=info\nNeedLog=1\n") << true;
+    QTest::newRow("NeedLog=1 after other groups")
+        << QByteArray("[Cloud]\nhost=a\n[Log]\nLevel=info\nNeedLog=1\n") << true;
 }
 
 void TestLogMessageHandler::logSwitch()

@@ -29,10 +29,7 @@ class TestSingleInstanceApplication : public QObject
     Q_OBJECT
 
 public:
-    explicit TestSingleInstanceApplication(SingleInstanceApplication* app)
-        : m_app(app)
-    {
-    }
+    explicit TestSingleInstanceApplication(SingleInstanceApplication* app) : m_app(app) {}
 
 private slots:
     void initTestCase();
@@ -84,8 +81,7 @@ void TestSingleInstanceApplication::handOver_data()
     QTest::newRow("launch message") << QString::fromLatin1(demo);
     QTest::newRow("empty") << QString();
     QTest::newRow("pair with separator") << QStringLiteral("colorType|2");
-    QTest::newRow("Chinese, emoji, line breaks")
-        << QString::fromUtf8(u8"课堂更新\r\n✓ 😀\n") + QString(QChar(0x2028));
+    QTest::newRow("Chinese, emoji, line breaks") << QString::fromUtf8(u8"课堂更新\r\n✓ 😀\n") + QString(QChar(0x2028));
     QTest::newRow("NUL and control characters") << QString::fromUtf8("a\0b\x01\x7f", 5);
     QTest::newRow("four megabytes") << QString(4 * 1024 * 1024, QLatin1Char('Q')) + QStringLiteral("end");
 }
@@ -181,14 +177,13 @@ void TestSingleInstanceApplication::burstGivesOneRunningInstance()
     QStringList messages;
     for (int i = 0; i < starts; ++i) {
         messages << QStringLiteral("start %1").arg(i);
-        processes.push_back(
-            std::make_unique<ChildProcess>(QStringLiteral(INSTANCE_HELPER), QStringList{key, writeMessage(messages.last())}));
+        processes.push_back(std::make_unique<ChildProcess>(QStringLiteral(INSTANCE_HELPER),
+                                                           QStringList{key, writeMessage(messages.last())}));
     }
     // Every start but one forwards and ends; the one that stays is the running instance.
     ChildProcess* running = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT(std::count_if(processes.begin(), processes.end(),
-                                           [](const auto& p) { return p->isRunning(); }) == 1,
-                             15000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::count_if(processes.begin(), processes.end(), [](const auto& p) { return p->isRunning(); }) == 1, 15000);
     QStringList forwarded;
     for (int i = 0; i < starts; ++i) {
         ChildProcess* process = processes[static_cast<size_t>(i)].get();
