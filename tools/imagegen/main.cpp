@@ -357,11 +357,11 @@ void drawSearchFrames()
         // trail of dots on the outer orbit, head first, shrinking towards the tail
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::white);
-        const int dots = 9;
+        const int dots = 8;
         const double orbit = 50;
         for (int i = 0; i < dots; ++i) {
-            const double angle = 2 * M_PI * t - i * (2 * M_PI / 14.0) - M_PI / 2;
-            const double r = 5.2 - i * 0.45;
+            const double angle = 2 * M_PI * t - i * (2 * M_PI / 12.0) - M_PI / 2;
+            const double r = 5.6 - i * 0.45;
             p.drawEllipse(QPointF(c + orbit * std::cos(angle), c + orbit * std::sin(angle)), r, r);
         }
 
@@ -369,14 +369,14 @@ void drawSearchFrames()
         const double a = 2 * M_PI * t;
         const QPointF lens(c - 5 + 7 * std::cos(a), c - 5 + 7 * std::sin(a));
         p.setBrush(Qt::NoBrush);
-        p.setPen(roundPen(Qt::white, 7.0));
-        p.drawEllipse(lens, 16.0, 16.0);
+        p.setPen(roundPen(Qt::white, 7.5));
+        p.drawEllipse(lens, 18.0, 18.0);
         const QPointF dir(std::cos(M_PI / 4), std::sin(M_PI / 4));
-        p.setPen(roundPen(Qt::white, 9.0));
-        p.drawLine(lens + dir * 22.0, lens + dir * 33.0);
+        p.setPen(roundPen(Qt::white, 9.5));
+        p.drawLine(lens + dir * 24.5, lens + dir * 35.0);
         // a glint inside the lens
         p.setPen(roundPen(Qt::white, 3.5));
-        QRectF glint(lens.x() - 9.5, lens.y() - 9.5, 19, 19);
+        QRectF glint(lens.x() - 10.5, lens.y() - 10.5, 21, 21);
         p.drawArc(glint, 100 * 16, 70 * 16);
         p.end();
         saveFrame(binaryAlpha(image, QColor()), "ID_SEARNING_WAIT", f);
@@ -399,9 +399,9 @@ void drawSpinnerFrames()
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(QColor("#E6E6E6"), stroke));
         p.drawEllipse(ring);
-        p.setPen(roundPen(QColor("#8C8C8C"), stroke));
+        p.setPen(roundPen(QColor("#808080"), stroke));
         const int start = 90 * 16 - f * (360 * 16 / frames);
-        p.drawArc(ring, start, -100 * 16);
+        p.drawArc(ring, start, -120 * 16);
         p.end();
         saveFrame(binaryAlpha(image, Qt::white), "ID_INTALLING_WAIT", f);
     }
