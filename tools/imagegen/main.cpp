@@ -63,29 +63,46 @@ const int kGlyph = 48;
 const double kGlyphStroke = 3.0;
 const double kGlyphHalf = 8.0; // half the span of the minus bar and of each cross arm
 
+// A glyph is drawn in its opaque colour and then takes its opacity as a whole, so that strokes that
+// cross (the two arms of a cross) do not darken where they overlap.
+void applyOpacity(QImage& image, double opacity)
+{
+    if (opacity >= 1.0)
+        return;
+    QPainter p(&image);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.fillRect(image.rect(), withAlpha(Qt::black, opacity));
+}
+
 QImage minusGlyph(const QColor& c)
 {
     QImage image = canvas(kGlyph, kGlyph);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(roundPen(c, kGlyphStroke));
-    const double mid = kGlyph / 2.0;
-    p.drawLine(QPointF(mid - kGlyphHalf, mid), QPointF(mid + kGlyphHalf, mid));
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(roundPen(withAlpha(c, 1.0), kGlyphStroke));
+        const double mid = kGlyph / 2.0;
+        p.drawLine(QPointF(mid - kGlyphHalf, mid), QPointF(mid + kGlyphHalf, mid));
+    }
+    applyOpacity(image, c.alphaF());
     return image;
 }
 
 QImage crossGlyph(const QColor& c, const QColor& square = QColor())
 {
     QImage image = canvas(kGlyph, kGlyph);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (square.isValid())
-        p.fillRect(image.rect(), square);
-    p.setPen(roundPen(c, kGlyphStroke));
-    const double mid = kGlyph / 2.0;
-    const double d = kGlyphHalf * 0.92; // the diagonal arms look as long as the minus bar
-    p.drawLine(QPointF(mid - d, mid - d), QPointF(mid + d, mid + d));
-    p.drawLine(QPointF(mid - d, mid + d), QPointF(mid + d, mid - d));
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (square.isValid())
+            p.fillRect(image.rect(), square);
+        p.setPen(roundPen(withAlpha(c, 1.0), kGlyphStroke));
+        const double mid = kGlyph / 2.0;
+        const double d = kGlyphHalf * 0.92; // the diagonal arms look as long as the minus bar
+        p.drawLine(QPointF(mid - d, mid - d), QPointF(mid + d, mid + d));
+        p.drawLine(QPointF(mid - d, mid + d), QPointF(mid + d, mid - d));
+    }
+    applyOpacity(image, c.alphaF());
     return image;
 }
 
