@@ -1,6 +1,7 @@
 #include "app/kelscenariosingleapp.h"
 #include "app/launchmessage.h"
 #include "app/logmessagehandler.h"
+#include "ui/tavixresources.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -17,6 +18,7 @@ int main(int argc, char* argv[])
     const QString key = singleInstanceKey(launchArgument(rawArguments));
 
     KelScenarioSingleApp app(argc, argv, key);
+    initTavixResources();
     if (isLogEnabled())
         qInstallMessageHandler(logMessageHandler);
 
