@@ -14,12 +14,14 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
 
 #if !defined(Q_OS_WIN)
 #include <csignal>
 #include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -368,7 +370,10 @@ void TestKelIpc::socketOpenToEveryLocalUser()
     QCOMPARE(KelIPC::serverName(kChannel), socketPath);
     QVERIFY(!QFileInfo::exists(folder));
 
+    // Even a service started with a strict file-creation mask must open its socket to every user.
+    const mode_t oldMask = ::umask(077);
     KelIPC server(kChannel, true);
+    ::umask(oldMask);
     QVERIFY(QFileInfo::exists(socketPath));
     const QFile::Permissions socketPermissions = QFileInfo(socketPath).permissions();
     QVERIFY(socketPermissions.testFlag(QFile::ReadOther));
