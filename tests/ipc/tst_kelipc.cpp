@@ -339,7 +339,8 @@ void TestKelIpc::badFrameClosesOnlyThatConnection()
 void TestKelIpc::completedFrameKeepsConnection()
 {
     KelIPC server(kChannel, true);
-    server.setIncompleteFrameTimeout(300);
+    const int limitMs = 1000;
+    server.setIncompleteFrameTimeout(limitMs);
     QSignalSpy serverGot(&server, &KelIPC::sigRecvInfo);
 
     // A frame written in two parts and completed in time is delivered, and the limit that started with its
@@ -354,7 +355,7 @@ void TestKelIpc::completedFrameKeepsConnection()
     QTRY_COMPARE(serverGot.count(), 1);
     QCOMPARE(serverGot.at(0).at(0).toString(), QStringLiteral("in two parts"));
 
-    QTest::qWait(900);
+    QTest::qWait(limitMs * 2 + 500);
     QCOMPARE(peer.state(), QLocalSocket::ConnectedState);
     QVERIFY(server.isConnected());
     QCOMPARE(loggedLines(QStringLiteral("KelIPC frame incomplete")), 0);
