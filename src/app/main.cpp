@@ -1,6 +1,8 @@
 #include "app/kelscenariosingleapp.h"
 #include "app/launchmessage.h"
 #include "app/logmessagehandler.h"
+#include "config/applicationconfig.h"
+#include "config/configrules.h"
 #include "ui/tavixresources.h"
 
 #include <QApplication>
@@ -27,6 +29,11 @@ int main(int argc, char* argv[])
         app.sendMessage(message, 5000);
         return 0;
     }
+
+    ApplicationConfig config(&app, message);
+
+    config.setCurrentLaunchObject(parseLaunchMessage(message, false));
+    config.setLanguage(launchLanguage(config.currentLaunchObject()));
 
     qDebug() << "main ScenarioApp.exec()";
     return app.exec();
