@@ -19,7 +19,7 @@
 
 namespace {
 
-const char markVariable[] = "TAVIX_ACCEPTANCE_MARK";
+const char kMarkVariable[] = "TAVIX_ACCEPTANCE_MARK";
 const QString installerName = QStringLiteral("索维软件更新服务程序");
 
 // A text as one single-quoted shell word.
@@ -83,6 +83,11 @@ AcceptanceWorld::AcceptanceWorld(const AcceptancePrograms& programs, const QStri
 AcceptanceWorld::~AcceptanceWorld()
 {
     stopProcesses();
+}
+
+QString AcceptanceWorld::markVariable()
+{
+    return QString::fromLatin1(kMarkVariable);
 }
 
 QString AcceptanceWorld::installerPath() const
@@ -214,6 +219,7 @@ QString AcceptanceWorld::launchMessage(const AcceptanceLaunch& launch, const QSt
         {"btnHoverColor", &launch.btnHoverColor},
         {"btnDisableColor", &launch.btnDisableColor},
         {"colorType", &launch.colorType},
+        {"backPicPath", &launch.backPicPath},
         {"regeditversion", &launch.regeditversion},
     };
     for (const auto& text : texts) {
@@ -230,15 +236,20 @@ QProcessEnvironment AcceptanceWorld::environment(const QString& platform) const
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ALLUSERSPROFILE"), commonAppData());
     environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), path(QStringLiteral("xdg")));
+    // A real X server's authority stays reachable with the world's own home folder.
+    if (!environment.contains(QStringLiteral("XAUTHORITY")) && environment.contains(QStringLiteral("HOME")))
+        environment.insert(QStringLiteral("XAUTHORITY"),
+                           environment.value(QStringLiteral("HOME")) + QStringLiteral("/.Xauthority"));
     environment.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
     environment.insert(QStringLiteral("TMPDIR"), path(QStringLiteral("tmp")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
+    if (!environment.contains(QStringLiteral("XDG_RUNTIME_DIR")))
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
     environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
     environment.remove(QStringLiteral("XDG_DATA_HOME"));
     environment.remove(QStringLiteral("XDG_CACHE_HOME"));
     if (!platform.isEmpty())
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
-    environment.insert(QLatin1String(markVariable), m_mark);
+    environment.insert(QLatin1String(kMarkVariable), m_mark);
     return environment;
 }
 
@@ -331,7 +342,7 @@ QStringList AcceptanceWorld::installerRuns() const
 QList<AcceptanceProcess> AcceptanceWorld::processes() const
 {
     QList<AcceptanceProcess> found;
-    const QByteArray wanted = QByteArray(markVariable) + '=' + m_mark.toLatin1();
+    const QByteArray wanted = QByteArray(kMarkVariable) + '=' + m_mark.toLatin1();
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
         bool isPid = false;

@@ -52,6 +52,7 @@ struct AcceptanceLaunch
     QString style;
     QString defaultColor, hoverColor, disableColor, btnDefaultColor, btnHoverColor, btnDisableColor;
     QString colorType;
+    QString backPicPath;         // the banner picture of the downloading and installing frames
     QString language;            // property.data.style.language
     QString versionInfoFilePath; // empty: the world's product version.ini
     QString regeditversion;
@@ -88,7 +89,7 @@ struct AcceptanceProcess
 //   product/version.ini               the product's version.ini
 //   product/install/                  the install path: shipped ServerVersion.ini, the service installer
 //   payload/                          what the service installer installs
-//   home/, tmp/, runtime/             $HOME, $TMPDIR, $XDG_RUNTIME_DIR of the runs
+//   home/, tmp/, runtime/             $HOME, $TMPDIR of the runs; $XDG_RUNTIME_DIR when the caller has none
 //
 // Runs get QT_QPA_PLATFORM=offscreen (unless told otherwise) and the world's mark; when the world goes away
 // (or on stopProcesses) every process carrying the mark is killed. With a root folder given, the world is
@@ -119,6 +120,9 @@ public:
     // Unique per world, so worlds of tests that run side by side never share a single instance.
     QString appName() const { return m_appName; }
     AcceptanceProduct product() const { return m_product; }
+    // The environment variable and value every process of the world's runs carries.
+    static QString markVariable();
+    QString mark() const { return m_mark; }
 
     // ---- Layout ----------------------------------------------------------------------------------------
     // Each writes its files anew; the constructor writes a product, default updater settings and the
