@@ -41,7 +41,7 @@ QString KelCloudAsyncRestClient::post(const QMap<QString, QString>& params, cons
     const QByteArray body = CloudSigning::buildForm(sign(params));
     if (checked && refuseWhenNotAccessible())
         return urlText(url);
-    manager()->post(makeRequest(url), body);
+    manager()->post(makeFormRequest(url), body);
     if (checked)
         startReplyTimer();
     return urlText(url);
@@ -61,7 +61,7 @@ QString KelCloudAsyncRestClient::put(const QMap<QString, QString>& params, const
                                      const QString& id)
 {
     const QString url = base + path + QLatin1Char('/') + id;
-    manager()->put(makeRequest(url), CloudSigning::buildForm(sign(params)));
+    manager()->put(makeFormRequest(url), CloudSigning::buildForm(sign(params)));
     return urlText(url);
 }
 

@@ -1,6 +1,7 @@
 #include "cloud/kelcloudrestclient.h"
 
 #include <QDebug>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QMetaEnum>
@@ -69,6 +70,14 @@ QString KelCloudRestClient::composeBase(const QString& host)
 QNetworkRequest KelCloudRestClient::makeRequest(const QString& text) const
 {
     return QNetworkRequest(QUrl(text, QUrl::TolerantMode));
+}
+
+QNetworkRequest KelCloudRestClient::makeFormRequest(const QString& text) const
+{
+    // The label the HTTP layer would give a POST body anyway; PUT bodies get the same.
+    QNetworkRequest request = makeRequest(text);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    return request;
 }
 
 QString KelCloudRestClient::urlText(const QString& text)
@@ -146,7 +155,9 @@ KelCloudRestClient::ReplyResult KelCloudRestClient::evaluateReply(QNetworkReply*
     if (statusCode.isValid() && statusCode.toInt() == 200 && reply->error() == QNetworkReply::NoError) {
         QJsonParseError parseError;
         const QJsonDocument document = QJsonDocument::fromJson(reply->readAll(), &parseError);
-        if (parseError.error == QJsonParseError::NoError && !document.isNull() && !document.isEmpty()) {
+        const bool empty = document.isEmpty() || (document.isObject() && document.object().isEmpty()) ||
+                           (document.isArray() && document.array().isEmpty());
+        if (parseError.error == QJsonParseError::NoError && !document.isNull() && !empty) {
             result.outcome = Outcome::Finished;
             result.object = QJsonObject::fromVariantMap(document.toVariant().toMap());
         } else {

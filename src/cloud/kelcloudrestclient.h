@@ -86,6 +86,7 @@ protected:
     CloudSigning::Params sign(const CloudSigning::Params& params) const;
     static QString composeBase(const QString& host);
     QNetworkRequest makeRequest(const QString& text) const;
+    QNetworkRequest makeFormRequest(const QString& text) const; // POST and PUT: a form body
     // The URL type's default text form of a composed URL (tolerant parsing).
     static QString urlText(const QString& text);
 

@@ -3,8 +3,8 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QMetaType>
 #include <QMap>
+#include <QMetaType>
 #include <QObject>
 #include <QPair>
 #include <QString>
@@ -32,6 +32,7 @@ struct HttpTestReply
     static HttpTestReply never();
     HttpTestReply after(int milliseconds) const;
 };
+Q_DECLARE_METATYPE(HttpTestReply) // usable as a QTest data column
 
 // One request as it arrived.
 struct HttpTestRequest
