@@ -1,3 +1,4 @@
+#include "app/kelscenariomanager.h"
 #include "app/kelscenariosingleapp.h"
 #include "app/launchmessage.h"
 #include "app/logmessagehandler.h"
@@ -34,6 +35,11 @@ int main(int argc, char* argv[])
 
     config.setCurrentLaunchObject(parseLaunchMessage(message, false));
     config.setLanguage(launchLanguage(config.currentLaunchObject()));
+
+    // Lives until the process ends.
+    auto* scenarioManager = new KelScenarioManager;
+    app.setScenarioManager(scenarioManager);
+    scenarioManager->start(config.currentLaunchObject());
 
     qDebug() << "main ScenarioApp.exec()";
     return app.exec();
