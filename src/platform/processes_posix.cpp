@@ -25,6 +25,16 @@ QByteArray readProcFile(const QString& path)
     return file.readAll();
 }
 
+// A process that has ended but was not yet reaped (or is being reaped) is no longer running.
+bool isDead(const QByteArray& stat)
+{
+    const int close = stat.lastIndexOf(')');
+    if (close < 0 || close + 2 >= stat.size())
+        return false;
+    const char state = stat.at(close + 2);
+    return state == 'Z' || state == 'X' || state == 'x';
+}
+
 // Every process in /proc with the entry it is listed under, in ascending pid order.
 std::vector<std::pair<pid_t, QString>> readProcesses()
 {
@@ -41,6 +51,8 @@ std::vector<std::pair<pid_t, QString>> readProcesses()
     std::sort(pids.begin(), pids.end());
     for (pid_t pid : pids) {
         const QString base = QStringLiteral("/proc/%1/").arg(pid);
+        if (isDead(readProcFile(base + QStringLiteral("stat"))))
+            continue;
         const QString exe = QFile::symLinkTarget(base + QStringLiteral("exe"));
         const QString entry = Platform::taskEntry(exe, readProcFile(base + QStringLiteral("cmdline")),
                                                   readProcFile(base + QStringLiteral("comm")));
