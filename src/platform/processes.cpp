@@ -127,7 +127,8 @@ QString taskEntry(const QString& exeTarget, const QByteArray& cmdline, const QBy
 {
     if (!exeTarget.isEmpty())
         return exeTarget;
-    const QByteArray argv0 = cmdline.left(cmdline.indexOf('\0'));
+    const int end = cmdline.indexOf('\0');
+    const QByteArray argv0 = end < 0 ? cmdline : cmdline.left(end);
     if (!argv0.isEmpty())
         return QString::fromLocal8Bit(argv0);
     QByteArray name = comm;
