@@ -22,7 +22,16 @@ QJsonObject decodeLaunchMessage(const QString& message)
 
 QString launchAppName(const QString& message)
 {
-    return decodeLaunchMessage(message).value(QLatin1String("property")).toObject().value(QLatin1String("appname")).toString();
+    return decodeLaunchMessage(message)
+        .value(QLatin1String("property"))
+        .toObject()
+        .value(QLatin1String("appname"))
+        .toString();
+}
+
+QString singleInstanceKey(const QString& message)
+{
+    return launchAppName(message) + QStringLiteral("Update");
 }
 
 QJsonObject parseLaunchMessage(const QString& message, bool fromCompanion)

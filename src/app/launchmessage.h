@@ -30,6 +30,9 @@ QJsonObject decodeLaunchMessage(const QString& message);
 // property.appname of the decoded message, empty when missing.
 QString launchAppName(const QString& message);
 
+// The single-instance key: property.appname followed by "Update" ("Update" when there is no appname).
+QString singleInstanceKey(const QString& message);
+
 // The launch object {scenario, eventid, from, property} handed to the scenario manager.
 QJsonObject parseLaunchMessage(const QString& message, bool fromCompanion);
 
