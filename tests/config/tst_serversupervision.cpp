@@ -411,9 +411,7 @@ private slots:
     void anotherUpdaterRunning()
     {
         QFETCH(bool, autoUpdate);
-        QVERIFY(copyStandIn(Platform::webServerExecutable()));
-        QVERIFY(copyStandIn(Platform::serviceExecutable()));
-        writeVersion(Platform::installedServerVersionFile(), QStringLiteral("2.0"));
+        QVERIFY(m_world->installServiceStandIn(QStringLiteral("2.0")));
         writeVersion(Platform::shippedServerVersionFile(installDir() + QLatin1Char('/')), QStringLiteral("1.9"));
         writeInstaller(RenewingInstaller, QStringLiteral("1.9"));
         QProcess* web = startChild(Platform::webServerExecutable());
@@ -475,8 +473,7 @@ private slots:
         qputenv("PATH", oldPath);
         QVERIFY(stranger);
 
-        QVERIFY(copyStandIn(Platform::webServerExecutable()));
-        QVERIFY(copyStandIn(Platform::serviceExecutable()));
+        QVERIFY(m_world->installServiceStandIn());
         const auto config = makeConfig(false);
         QVERIFY(!config->checkProgramRun(Platform::webServerProcessName(), false));
 
