@@ -17,6 +17,7 @@
 
 #include <csignal>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -454,11 +455,12 @@ private slots:
         QVERIFY(config->checkProgramRun(own, true));
 
         // An updater installed in a folder named after itself is one process, not two.
-        const QString nested = m_world->path(QStringLiteral("tavix-nested/tavix-nested"));
+        const QString name = QStringLiteral("tavix-nested-%1").arg(QCoreApplication::applicationPid());
+        const QString nested = m_world->path(name + QLatin1Char('/') + name);
         QVERIFY(copyStandIn(nested));
         QVERIFY(startChild(nested));
-        QVERIFY(config->checkProgramRun(QStringLiteral("tavix-nested"), false));
-        QVERIFY(!config->checkProgramRun(QStringLiteral("tavix-nested"), true));
+        QVERIFY(config->checkProgramRun(name, false));
+        QVERIFY(!config->checkProgramRun(name, true));
     }
 
     void webServerElsewhereIsNotOurs()
@@ -514,17 +516,51 @@ private slots:
     }
 };
 
+namespace {
+
+const char kCopyVariable[] = "TAVIX_SUPERVISION_COPY";
+
+// The supervision counts every process named like this program as another updater, and other runs of
+// this same test on the machine would be. So the test runs from a copy with a name of its own: the first
+// start copies its executable into a fresh folder and replaces itself with the copy, which removes the
+// folder when it is done.
+void runFromPrivateCopy(char** argv)
+{
+    if (qEnvironmentVariableIsSet(kCopyVariable))
+        return;
+    const QString self = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    const QString folder = QDir::tempPath() + QStringLiteral("/tavix-supervision-%1").arg(::getpid());
+    const QString copy = folder + QStringLiteral("/tst_serversupervision_%1").arg(::getpid());
+    if (self.isEmpty() || !QDir().mkpath(folder) || !QFile::copy(self, copy) ||
+        !QFile::setPermissions(copy, QFile::permissions(self)))
+        return; // run as we are
+    qputenv(kCopyVariable, QFile::encodeName(folder));
+    const QByteArray program = QFile::encodeName(copy);
+    ::execv(program.constData(), argv);
+    qunsetenv(kCopyVariable);
+}
+
+} // namespace
+
 // The test runs inside the program's own application object, so that a second start can hand its launch
 // message over to it.
 int main(int argc, char** argv)
 {
+    runFromPrivateCopy(argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    KelScenarioSingleApp app(argc, argv, forwardingAppName() + QStringLiteral("Update"));
-    TestServerSupervision test;
-    return QTest::qExec(&test, arguments);
+    int result = 0;
+    {
+        KelScenarioSingleApp app(argc, argv, forwardingAppName() + QStringLiteral("Update"));
+        TestServerSupervision test;
+        result = QTest::qExec(&test, arguments);
+    }
+    const QString copyFolder = qEnvironmentVariable(kCopyVariable);
+    if (!copyFolder.isEmpty())
+        QDir(copyFolder).removeRecursively();
+    return result;
 }
 
 #include "tst_serversupervision.moc"

@@ -212,10 +212,12 @@ private slots:
         QCOMPARE(Platform::installerArguments(), (QStringList{"/SILENT", "/VERYSILENT"}));
     }
 
+    // Names carry this process's id: other test runs on the same machine are in the task list too.
     void taskListListsByFullPath()
     {
-        const QString ours = standIn(QStringLiteral("list/service/TavixUpdateService"));
-        const QString namesake = standIn(QStringLiteral("list/elsewhere/TavixUpdateService"));
+        const QString name = QStringLiteral("TavixUpdateService-%1").arg(QCoreApplication::applicationPid());
+        const QString ours = standIn(QStringLiteral("list/service/") + name);
+        const QString namesake = standIn(QStringLiteral("list/elsewhere/") + name);
         QVERIFY(startChild(ours));
         QVERIFY(startChild(namesake));
 
@@ -223,24 +225,27 @@ private slots:
         QVERIFY(tasks.contains(QCoreApplication::applicationFilePath()));
         QCOMPARE(Platform::countInTaskList(tasks, ours, Platform::NameMatch::WholeEntry), 1);
         QCOMPARE(Platform::countInTaskList(tasks, namesake, Platform::NameMatch::WholeEntry), 1);
-        QCOMPARE(
-            Platform::countInTaskList(tasks, QStringLiteral("TavixUpdateService"), Platform::NameMatch::WholeEntry), 2);
+        QCOMPARE(Platform::countInTaskList(tasks, name, Platform::NameMatch::WholeEntry), 2);
         QVERIFY(Platform::taskListHas(tasks, ours, false));
         QVERIFY(!Platform::taskListHas(tasks, ours, true));
     }
 
-    void updaterNameOnceThenTwice()
+    void nameOnceThenTwice()
     {
         const QString own = Platform::updaterProcessName();
         QCOMPARE(own, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
         QVERIFY(Platform::taskListHas(Platform::taskList(), own, false));
-        QVERIFY(!Platform::taskListHas(Platform::taskList(), own, true));
 
-        QVERIFY(startChild(standIn(QStringLiteral("second/") + own)));
-        QVERIFY(Platform::taskListHas(Platform::taskList(), own, true));
+        const QString name = QStringLiteral("tavix-updater-%1").arg(QCoreApplication::applicationPid());
+        QVERIFY(!Platform::taskListHas(Platform::taskList(), name, false));
+        QVERIFY(startChild(standIn(QStringLiteral("first/") + name)));
+        QVERIFY(Platform::taskListHas(Platform::taskList(), name, false));
+        QVERIFY(!Platform::taskListHas(Platform::taskList(), name, true));
+        QVERIFY(startChild(standIn(QStringLiteral("second/") + name)));
+        QVERIFY(Platform::taskListHas(Platform::taskList(), name, true));
 
         cleanup();
-        QTRY_VERIFY(!Platform::taskListHas(Platform::taskList(), own, true));
+        QTRY_VERIFY(!Platform::taskListHas(Platform::taskList(), name, false));
     }
 
     void terminateByFullPathSparesNamesakes()
