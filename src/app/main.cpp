@@ -4,6 +4,7 @@
 #include "app/logmessagehandler.h"
 #include "config/applicationconfig.h"
 #include "config/configrules.h"
+#include "platform/crashhandler.h"
 #include "ui/tavixresources.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 int main(int argc, char* argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
+    Platform::installCrashHandler();
 
     // The application object takes its single-instance key at construction, so the key is made from the
     // raw arguments first.
@@ -32,6 +34,11 @@ int main(int argc, char* argv[])
     }
 
     ApplicationConfig config(&app, message);
+    if (!config.initServer()) {
+        qDebug() << "main updateServer app exit";
+        return 0;
+    }
+    QObject::connect(&app, &KelScenarioSingleApp::messageReceived, &config, &ApplicationConfig::sltMessageReceived);
 
     config.setCurrentLaunchObject(parseLaunchMessage(message, false));
     config.setLanguage(launchLanguage(config.currentLaunchObject()));
