@@ -28,8 +28,7 @@ bool makeServiceFolder(const QString& folder)
     if (!QDir().mkpath(folder))
         return false;
     const QFile::Permissions everyoneCanEnter = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
-                                                QFile::ExeOther;
+                                                QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
     for (const QString& created : qAsConst(missing))
         QFile::setPermissions(created, everyoneCanEnter);
     return true;
@@ -125,10 +124,12 @@ void KelIPC::startServer()
     if (!makeServiceFolder(QFileInfo(m_sName).path()))
         qDebug() << "KelIPC cannot create the folder of" << m_sName;
     if (QFileInfo(m_sName).exists() || QFileInfo(m_sName).isSymLink()) {
-        if (isServedSocket(m_sName))
-            qDebug() << "KelIPC channel already served, not taking it over:" << m_sName;
-        else
-            QLocalServer::removeServer(m_sName);
+        // Another server answers on this channel: taking its name over would cut its clients off.
+        if (isServedSocket(m_sName)) {
+            qDebug() << "KelIPC listen failed on" << m_sName << "another server answers there";
+            return;
+        }
+        QLocalServer::removeServer(m_sName);
     }
     // Every local user's client may connect; the client checks who serves.
     m_pServer->setSocketOptions(QLocalServer::WorldAccessOption);

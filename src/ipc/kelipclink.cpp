@@ -6,9 +6,7 @@
 #include <QTimer>
 
 KelIpcLink::KelIpcLink(QLocalSocket* socket, int incompleteFrameTimeoutMs, QObject* parent)
-    : QObject(parent)
-    , m_socket(socket)
-    , m_incompleteTimer(new QTimer(this))
+    : QObject(parent), m_socket(socket), m_incompleteTimer(new QTimer(this))
 {
     m_socket->setParent(this);
     m_incompleteTimer->setSingleShot(true);

@@ -30,6 +30,7 @@ char g_folder[kMaxFolder]; // "<common>//Ombrel//", NUL-terminated
 std::size_t g_folderLength = 0;
 long g_utcOffset = 0; // seconds east of UTC, taken at installation
 alignas(16) char g_altStack[kAltStackSize];
+volatile std::sig_atomic_t g_reporting = 0; // a report is being written (a second fault writes none)
 
 // A small fixed buffer that collects text and writes it to a descriptor.
 struct Writer
@@ -219,7 +220,9 @@ void crashSignalHandler(int sig, siginfo_t* info, void*)
 {
     const int savedErrno = errno;
     char path[kMaxFolder + 64];
-    if (g_folderLength > 0 && buildReportPath(path, sizeof path)) {
+    const bool first = g_reporting == 0;
+    g_reporting = 1;
+    if (first && g_folderLength > 0 && buildReportPath(path, sizeof path)) {
         const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd >= 0) {
             writeReport(fd, sig, info);

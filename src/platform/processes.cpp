@@ -38,14 +38,27 @@ QString installedServerVersionFile()
     return serviceDir() + QStringLiteral("/ServerVersion.ini");
 }
 
+// The configuration keeps the install path with a trailing backslash, the Windows separator. Elsewhere
+// a backslash is an ordinary file-name character, so it is read as the separator it stands for.
+static QString installFolder(const QString& installPath)
+{
+#ifdef Q_OS_WIN
+    return installPath;
+#else
+    QString folder = installPath;
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return folder;
+#endif
+}
+
 QString shippedServerVersionFile(const QString& installPath)
 {
-    return installPath + QStringLiteral("ServerVersion.ini");
+    return installFolder(installPath) + QStringLiteral("ServerVersion.ini");
 }
 
 QString serviceInstaller(const QString& installPath)
 {
-    return installPath + QStringLiteral("索维软件更新服务程序") + executableSuffix();
+    return installFolder(installPath) + QStringLiteral("索维软件更新服务程序") + executableSuffix();
 }
 
 QStringList installerArguments()

@@ -25,6 +25,7 @@ QString serviceStartDir();            // <common>
 QString installedServerVersionFile(); // <service>/ServerVersion.ini
 
 // The install path (with its trailing separator, as the configuration keeps it) followed by the name.
+// Outside Windows every backslash of the install path is read as "/" (the configuration appends one).
 QString shippedServerVersionFile(const QString& installPath); // <install>ServerVersion.ini
 QString serviceInstaller(const QString& installPath);         // <install>索维软件更新服务程序<suffix>
 

@@ -437,12 +437,13 @@ void KelUpdateMainPage::buildWindow()
 
 void KelUpdateMainPage::applyGlyphStyles()
 {
-    if (m_sColorType == QLatin1String("2")) {
-        m_pMinBtn->setStyleSheet(m_sMinBtnLightStyle);
-        m_pCloseBtn->setStyleSheet(m_sCloseBtnLightStyle);
+    const bool light = m_sColorType == QLatin1String("2");
+    m_pMinBtn->setStyleSheet(light ? m_sMinBtnLightStyle : m_sMinBtnDarkStyle);
+    // A disabled close button keeps its grey glyph until it is enabled again.
+    if (!m_pCloseBtn->isEnabled()) {
+        m_pCloseBtn->setStyleSheet(m_sCloseBtnDisabledStyle);
     } else {
-        m_pMinBtn->setStyleSheet(m_sMinBtnDarkStyle);
-        m_pCloseBtn->setStyleSheet(m_sCloseBtnDarkStyle);
+        m_pCloseBtn->setStyleSheet(light ? m_sCloseBtnLightStyle : m_sCloseBtnDarkStyle);
     }
 }
 

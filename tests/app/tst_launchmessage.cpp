@@ -68,6 +68,8 @@ void TestLaunchMessage::appName()
     QFETCH(QString, message);
     QFETCH(QString, expected);
     QCOMPARE(launchAppName(message), expected);
+    // The single-instance key: "Update" alone when there is no appname.
+    QCOMPARE(singleInstanceKey(message), expected + QStringLiteral("Update"));
 }
 
 void TestLaunchMessage::parse_data()

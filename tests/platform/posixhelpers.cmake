@@ -18,3 +18,8 @@ if(TARGET tst_crashhandler)
     target_compile_definitions(tst_crashhandler PRIVATE TAVIX_CRASHPROBE="$<TARGET_FILE:tavix_crashprobe>")
     add_dependencies(tst_crashhandler tavix_crashprobe)
 endif()
+# The test worlds' stand-in update service.
+if(TARGET tavixtestsupport)
+    target_compile_definitions(tavixtestsupport PRIVATE TAVIX_SLEEPER="$<TARGET_FILE:tavix_sleeper>")
+    add_dependencies(tavixtestsupport tavix_sleeper)
+endif()

@@ -204,6 +204,11 @@ private slots:
                  QStringLiteral("/opt/App/ServerVersion.ini"));
         QCOMPARE(Platform::serviceInstaller(QStringLiteral("/opt/App/")),
                  QStringLiteral("/opt/App/索维软件更新服务程序"));
+        // The configuration appends a backslash to the install path; here it stands for "/".
+        QCOMPARE(Platform::shippedServerVersionFile(QStringLiteral("/opt/App\\")),
+                 QStringLiteral("/opt/App/ServerVersion.ini"));
+        QCOMPARE(Platform::serviceInstaller(QStringLiteral("/opt/App\\")),
+                 QStringLiteral("/opt/App/索维软件更新服务程序"));
         QCOMPARE(Platform::installerArguments(), (QStringList{"/SILENT", "/VERYSILENT"}));
     }
 
