@@ -556,6 +556,8 @@ void testCheckInternetStatus()
         }
     }
 
+    // Keeps no state: a repeated check asks the network again. (Whether INTERNET_FLAG_RELOAD keeps a
+    // cached reply out cannot be seen under Wine, whose WinINet asks the server again in any case.)
     ROW("a repeated check asks the network again");
     LoopbackServer server(200);
     CHECK(win32::checkInternetStatus(siteOn(server.port()), siteOn(closedPort())));
