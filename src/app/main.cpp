@@ -46,6 +46,7 @@ int main(int argc, char* argv[])
     // Lives until the process ends.
     auto* scenarioManager = new KelScenarioManager;
     app.setScenarioManager(scenarioManager);
+    scenarioManager->setNetWorkManager(config.netWorkManager());
     scenarioManager->start(config.currentLaunchObject());
 
     qDebug() << "main ScenarioApp.exec()";

@@ -7,6 +7,7 @@
 
 class IKelScenarioApplication;
 class QCoreApplication;
+class IKelNetWorkManager;
 class QTranslator;
 
 // The configuration read once at start-up: the launch message's properties, the launched product's
@@ -30,6 +31,8 @@ public:
     // leaves the translation in use as it was.
     void setLanguage(const QString& language);
 
+    // The network center, created by the constructor and owned by this object.
+    IKelNetWorkManager* netWorkManager() const { return m_pNetWorkManager; }
     double scaleFactor() const { return m_ScaleFactor; }
     bool autoUpdate() const { return m_bAutoUpdate; }
     // The InstallPath value followed by one backslash.
@@ -76,6 +79,7 @@ private:
     QCoreApplication* m_pApplication = nullptr;
     double m_ScaleFactor = 1.0;
     QTranslator* m_pTranslator = nullptr;
+    IKelNetWorkManager* m_pNetWorkManager = nullptr;
     QString m_sInstallPath;
     bool m_bAutoUpdate = false;
     QJsonObject m_CurLaunchObj;

@@ -1,7 +1,9 @@
 #include "update/kelupdatemainpage.h"
 
+#include "cloud/ikelsoftwareupdate.h"
 #include "ipc/kelipc.h"
 #include "network/ikelnetworkmanager.h"
+#include "network/ikelwideareanetmanager.h"
 #include "ui/kelstopdownloadwidget.h"
 #include "update/kelupdatedata.h"
 
@@ -46,6 +48,19 @@ KelUpdateMainPage::~KelUpdateMainPage()
 void KelUpdateMainPage::setNetWorkManager(IKelNetWorkManager* manager)
 {
     m_pNetWorkManager = manager;
+    if (!manager)
+        return;
+    m_pWideAreaNetManager = manager->wideAreaNetManager();
+
+    IKelSoftWareUpdate* softWareUpdate = manager->softWareUpdate();
+    if (!softWareUpdate)
+        return;
+    QObject* versionCheck = softWareUpdate->getObject();
+    connect(this, SIGNAL(sglCheckSoftwareVer(QJsonObject)), versionCheck, SLOT(sltCheckSoftwareVersion(QJsonObject)),
+            Qt::DirectConnection);
+    connect(versionCheck, SIGNAL(sigVersionCheckResult(QJsonObject)), this, SLOT(slotVersionCheckResult(QJsonObject)));
+    connect(versionCheck, SIGNAL(sigHttpAuthenticateError()), this, SLOT(slotHttpAuthenticateError()));
+    connect(versionCheck, SIGNAL(sigHttpError()), this, SLOT(slotHttpError()));
 }
 
 void KelUpdateMainPage::setParam(QJsonObject param)
@@ -75,6 +90,14 @@ void KelUpdateMainPage::setParam(QJsonObject param)
     qDebug() << "KelUpdateMainPage-m_bNeedUI" << m_bNeedUI;
 
     showSearchVerFrame();
+
+    // One reachability check per run; its answer chooses the road to the version.
+    if (!m_bNetCheckConnected && m_pWideAreaNetManager) {
+        m_bNetCheckConnected = true;
+        connect(m_pWideAreaNetManager->getObject(), SIGNAL(sglResultNetWorkCheck(bool, QString)), this,
+                SLOT(slotResultNetWorkCheck(bool, QString)));
+        m_pWideAreaNetManager->checkNetWork(QStringLiteral("ClickedLoginButton"), QStringLiteral("openUrl"));
+    }
 }
 
 void KelUpdateMainPage::showWindow()
@@ -283,14 +306,55 @@ void KelUpdateMainPage::slotVersionCheckResult(QJsonObject jsonObj)
     Q_UNUSED(jsonObj)
 }
 
-void KelUpdateMainPage::slotHttpAuthenticateError() {}
+void KelUpdateMainPage::slotHttpAuthenticateError()
+{
+    if (m_bNeedUI)
+        showAdjustTimeFrame();
+    else
+        closeWindow();
+}
 
-void KelUpdateMainPage::slotHttpError() {}
+void KelUpdateMainPage::slotHttpError()
+{
+    setSearchNetFromWide(false);
+    checkVersionFromInternet();
+}
 
 void KelUpdateMainPage::slotResultNetWorkCheck(bool bStatus, QString sContent)
 {
-    Q_UNUSED(bStatus)
     Q_UNUSED(sContent)
+    // A check answers once.
+    if (!m_bNetCheckConnected)
+        return;
+    m_bNetCheckConnected = false;
+    if (m_pWideAreaNetManager) {
+        disconnect(m_pWideAreaNetManager->getObject(), SIGNAL(sglResultNetWorkCheck(bool, QString)), this,
+                   SLOT(slotResultNetWorkCheck(bool, QString)));
+    }
+    qDebug() << "TavixInteractiveSoftWidget slotResultNetWorkCheck" << bStatus;
+    if (bStatus) {
+        setSearchNetFromWide(true);
+        checkVersionFromWide();
+    } else {
+        setSearchNetFromWide(false);
+        checkVersionFromInternet();
+    }
+}
+
+void KelUpdateMainPage::checkVersionFromInternet()
+{
+    qDebug() << "KelUpdateMainPage checkVersionFromInternet";
+    sendMsgToServer(ICP_CHECK_VERSION);
+}
+
+void KelUpdateMainPage::checkVersionFromWide()
+{
+    QJsonObject infos;
+    infos.insert(QStringLiteral("host"), appString("host"));
+    infos.insert(QStringLiteral("productmodel"), appString("productmodel"));
+    infos.insert(QStringLiteral("buildversion"), appString("buildversion"));
+    qDebug() << "KelUpdateMainPage checkVersionFromWide" << infos;
+    emit sglCheckSoftwareVer(infos);
 }
 
 void KelUpdateMainPage::mousePressEvent(QMouseEvent* event)

@@ -70,6 +70,10 @@ public:
 
     // The conversation with the update service.
     void sendMsgToServer(int type);
+    void checkVersionFromInternet();
+
+    // The Internet road: asks the cloud through the version-check service.
+    void checkVersionFromWide();
 
 signals:
     void sglCheckSoftwareVer(QJsonObject infos);
