@@ -1,0 +1,228 @@
+#include "kelipc.h"
+
+#include "kelipcconstants.h"
+#include "kelipcframereader.h"
+#include "kelipclink.h"
+
+#include "platform/peercredentials.h"
+#include "platform/platform.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStringList>
+#include <QTimer>
+
+namespace {
+
+#if !defined(Q_OS_WIN)
+// Creates <folder> and every missing folder above it, each readable and searchable by every local user, so
+// that clients of any user reach the socket inside. Folders that already exist keep their permissions.
+bool makeServiceFolder(const QString& folder)
+{
+    QStringList missing;
+    for (QDir dir(folder); !dir.exists() && !dir.isRoot(); dir.setPath(QFileInfo(dir.absolutePath()).path()))
+        missing.prepend(dir.absolutePath());
+    if (!QDir().mkpath(folder))
+        return false;
+    const QFile::Permissions everyoneCanEnter = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    for (const QString& created : qAsConst(missing))
+        QFile::setPermissions(created, everyoneCanEnter);
+    return true;
+}
+
+// A socket file that no server answers on is left over from a server that ended without cleaning up.
+bool isServedSocket(const QString& name)
+{
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    const bool served = probe.waitForConnected(1000);
+    probe.abort();
+    return served;
+}
+#endif
+
+} // namespace
+
+KelIPC::KelIPC(int channel, bool isServer, QObject* parent)
+    : QObject(parent)
+    , m_bServer(isServer)
+    , m_sName(serverName(channel))
+    , m_incompleteFrameTimeoutMs(KelIpcConstants::kIncompleteFrameTimeoutMs)
+{
+    if (m_bServer) {
+        startServer();
+        return;
+    }
+    m_pRetryTimer = new QTimer(this);
+    m_pRetryTimer->setSingleShot(true);
+    m_pRetryTimer->setInterval(KelIpcConstants::kReconnectIntervalMs);
+    connect(m_pRetryTimer, &QTimer::timeout, this, &KelIPC::tryConnect);
+    tryConnect();
+}
+
+KelIPC::~KelIPC()
+{
+    const QList<KelIpcLink*> links = m_links;
+    m_links.clear();
+    for (KelIpcLink* link : links) {
+        link->disconnect(this);
+        delete link;
+    }
+    if (m_pAttempt) {
+        m_pAttempt->disconnect(this);
+        delete m_pAttempt;
+    }
+}
+
+QString KelIPC::serverName(int channel)
+{
+#if defined(Q_OS_WIN)
+    return QStringLiteral("kelipc-%1").arg(channel);
+#else
+    return Platform::commonAppDataDir() + QStringLiteral("/Ombrel/TavixUpdateService/kelipc-%1.sock").arg(channel);
+#endif
+}
+
+int KelIPC::sentInfo(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    if (utf8.size() > KelIpcConstants::kMaxFrameBytes)
+        return -1;
+    if (!m_bServer && m_links.isEmpty()) {
+        if (m_queue.size() >= KelIpcConstants::kMaxQueuedTexts)
+            return -1;
+        m_queue.enqueue(KelIpcFrameReader::encode(utf8));
+        return utf8.size();
+    }
+    const QByteArray frame = KelIpcFrameReader::encode(utf8);
+    for (KelIpcLink* link : qAsConst(m_links))
+        link->send(frame);
+    return utf8.size();
+}
+
+bool KelIPC::isConnected() const
+{
+    return !m_links.isEmpty();
+}
+
+void KelIPC::setIncompleteFrameTimeout(int msecs)
+{
+    m_incompleteFrameTimeoutMs = msecs;
+    for (KelIpcLink* link : qAsConst(m_links))
+        link->setIncompleteFrameTimeout(msecs);
+}
+
+void KelIPC::startServer()
+{
+    m_pServer = new QLocalServer(this);
+    connect(m_pServer, &QLocalServer::newConnection, this, &KelIPC::acceptClients);
+#if !defined(Q_OS_WIN)
+    if (!makeServiceFolder(QFileInfo(m_sName).path()))
+        qDebug() << "KelIPC cannot create the folder of" << m_sName;
+    if (QFileInfo(m_sName).exists() || QFileInfo(m_sName).isSymLink()) {
+        // Another server answers on this channel: taking its name over would cut its clients off.
+        if (isServedSocket(m_sName)) {
+            qDebug() << "KelIPC listen failed on" << m_sName << "another server answers there";
+            return;
+        }
+        QLocalServer::removeServer(m_sName);
+    }
+    // Every local user's client may connect; the client checks who serves.
+    m_pServer->setSocketOptions(QLocalServer::WorldAccessOption);
+#endif
+    if (m_pServer->listen(m_sName))
+        qDebug() << "KelIPC listening on" << m_sName;
+    else
+        qDebug() << "KelIPC listen failed on" << m_sName << m_pServer->errorString();
+}
+
+void KelIPC::acceptClients()
+{
+    while (QLocalSocket* socket = m_pServer->nextPendingConnection()) {
+        addLink(socket);
+        emit connected();
+    }
+}
+
+void KelIPC::tryConnect()
+{
+    if (m_pAttempt || !m_links.isEmpty())
+        return;
+    auto* attempt = new QLocalSocket(this);
+    m_pAttempt = attempt;
+    connect(attempt, &QLocalSocket::connected, this, &KelIPC::attemptConnected);
+    connect(attempt, &QLocalSocket::errorOccurred, this, &KelIPC::attemptFailed);
+    attempt->connectToServer(m_sName);
+}
+
+void KelIPC::attemptConnected()
+{
+    QLocalSocket* socket = m_pAttempt;
+    if (!socket)
+        return;
+    m_pAttempt = nullptr;
+    socket->disconnect(this);
+    const Platform::LocalPeerCheck peer = Platform::checkLocalSocketPeer(socket->socketDescriptor());
+    if (!peer.trusted) {
+        qDebug() << "KelIPC peer refused" << peer.uid;
+        socket->abort();
+        socket->deleteLater();
+        scheduleRetry();
+        return;
+    }
+    addLink(socket);
+    m_bReportedUnreachable = false;
+    qDebug() << "KelIPC connected to" << m_sName;
+    KelIpcLink* link = m_links.constLast();
+    while (!m_queue.isEmpty())
+        link->send(m_queue.dequeue());
+    emit connected();
+}
+
+void KelIPC::attemptFailed()
+{
+    QLocalSocket* socket = m_pAttempt;
+    if (!socket)
+        return;
+    m_pAttempt = nullptr;
+    socket->disconnect(this);
+    if (!m_bReportedUnreachable) {
+        qDebug() << "KelIPC server not reachable, retrying every" << KelIpcConstants::kReconnectIntervalMs
+                 << "ms:" << m_sName << socket->errorString();
+        m_bReportedUnreachable = true;
+    }
+    socket->abort();
+    socket->deleteLater();
+    scheduleRetry();
+}
+
+void KelIPC::scheduleRetry()
+{
+    if (m_pRetryTimer && !m_pRetryTimer->isActive())
+        m_pRetryTimer->start();
+}
+
+KelIpcLink* KelIPC::addLink(QLocalSocket* socket)
+{
+    auto* link = new KelIpcLink(socket, m_incompleteFrameTimeoutMs, this);
+    connect(link, &KelIpcLink::textReceived, this, &KelIPC::sigRecvInfo);
+    connect(link, &KelIpcLink::closed, this, [this, link]() { linkClosed(link); });
+    m_links.append(link);
+    return link;
+}
+
+void KelIPC::linkClosed(KelIpcLink* link)
+{
+    if (!m_links.removeOne(link))
+        return;
+    link->disconnect(this);
+    link->deleteLater();
+    if (!m_bServer)
+        qDebug() << "KelIPC connection lost, reconnecting:" << m_sName;
+    emit disconnected();
+    scheduleRetry();
+}

@@ -1,0 +1,534 @@
+#include "kelipc.h"
+#include "kelipcconstants.h"
+#include "kelipcframereader.h"
+#include "platform/peercredentials.h"
+#include "testworld.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+#if !defined(Q_OS_WIN)
+#include <csignal>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr int kChannel = 23336;
+constexpr int kLongWaitMs = 30000;
+
+// Log lines of the channel, collected while a test runs.
+QMutex g_logMutex;
+QStringList g_log;
+QtMessageHandler g_previousHandler = nullptr;
+
+void collectLog(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QLatin1String("KelIPC"))) {
+        QMutexLocker locker(&g_logMutex);
+        g_log.append(message);
+    }
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+int loggedLines(const QString& start)
+{
+    QMutexLocker locker(&g_logMutex);
+    int count = 0;
+    for (const QString& line : qAsConst(g_log))
+        count += line.startsWith(start) ? 1 : 0;
+    return count;
+}
+
+QStringList received(const QSignalSpy& spy)
+{
+    QStringList texts;
+    for (const QList<QVariant>& arguments : spy)
+        texts.append(arguments.value(0).toString());
+    return texts;
+}
+
+// 10 UTF-8 bytes per repetition: characters of two, three and four bytes and one ASCII byte.
+QString multiByteText(int bytes)
+{
+    return QString::fromUtf8("é你🎓a").repeated(bytes / 10);
+}
+
+} // namespace
+
+class TestKelIpc : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void roundTrip_data();
+    void roundTrip();
+    void sentInfoAcceptance_data();
+    void sentInfoAcceptance();
+    void manyMessagesArriveInOrder();
+    void clientStartedBeforeServerDeliversQueue();
+    void serverRestartIsSurvived();
+    void broadcastReachesEveryClient();
+    void badFrameClosesOnlyThatConnection_data();
+    void badFrameClosesOnlyThatConnection();
+    void completedFrameKeepsConnection();
+    void socketOpenToEveryLocalUser();
+    void leftoverSocketFileIsReplaced_data();
+    void leftoverSocketFileIsReplaced();
+    void liveServerIsNotDisplaced();
+    void trustedPeerUid_data();
+    void trustedPeerUid();
+    void peerWithOtherUidIsRefused();
+
+private:
+    // Waits until the server has taken the client's connection.
+    bool served(KelIPC& server, KelIPC& client);
+
+    std::unique_ptr<TestWorld> m_world;
+};
+
+void TestKelIpc::initTestCase()
+{
+    g_previousHandler = qInstallMessageHandler(collectLog);
+}
+
+void TestKelIpc::cleanupTestCase()
+{
+    qInstallMessageHandler(g_previousHandler);
+}
+
+void TestKelIpc::init()
+{
+    m_world = std::make_unique<TestWorld>();
+    QVERIFY(m_world->isValid());
+    QMutexLocker locker(&g_logMutex);
+    g_log.clear();
+}
+
+void TestKelIpc::cleanup()
+{
+    m_world.reset();
+}
+
+bool TestKelIpc::served(KelIPC& server, KelIPC& client)
+{
+    QSignalSpy serverGot(&server, &KelIPC::sigRecvInfo);
+    if (client.sentInfo(QStringLiteral("ping")) != 4)
+        return false;
+    return serverGot.wait(kLongWaitMs) || serverGot.count() > 0;
+}
+
+void TestKelIpc::roundTrip_data()
+{
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("0 bytes") << QString();
+    QTest::newRow("1 byte") << QStringLiteral("x");
+    QTest::newRow("multi-byte UTF-8") << QString::fromUtf8("Grüße, 你好, Сайн уу, 🎓\n\t\"{}\"");
+    QTest::newRow("5 MiB") << multiByteText(5 * 1024 * 1024);
+    QTest::newRow("exactly the frame limit") << QString(int(KelIpcConstants::kMaxFrameBytes), QLatin1Char('m'));
+}
+
+void TestKelIpc::roundTrip()
+{
+    QFETCH(QString, text);
+    const int utf8Bytes = text.toUtf8().size();
+
+    KelIPC server(kChannel, true);
+    KelIPC client(kChannel, false);
+    QTRY_VERIFY(client.isConnected());
+    QTRY_VERIFY(server.isConnected());
+    QSignalSpy serverGot(&server, &KelIPC::sigRecvInfo);
+    QSignalSpy clientGot(&client, &KelIPC::sigRecvInfo);
+
+    QCOMPARE(client.sentInfo(text), utf8Bytes);
+    QTRY_COMPARE_WITH_TIMEOUT(serverGot.count(), 1, kLongWaitMs);
+    QVERIFY(serverGot.at(0).at(0).toString() == text);
+
+    QCOMPARE(server.sentInfo(text), utf8Bytes);
+    QTRY_COMPARE_WITH_TIMEOUT(clientGot.count(), 1, kLongWaitMs);
+    QVERIFY(clientGot.at(0).at(0).toString() == text);
+    QCOMPARE(serverGot.count(), 1);
+}
+
+void TestKelIpc::sentInfoAcceptance_data()
+{
+    QTest::addColumn<bool>("isServer");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("expected");
+
+    const QString atLimit(int(KelIpcConstants::kMaxFrameBytes), QLatin1Char('a'));
+    const QString aboveLimit = atLimit + QLatin1Char('a');
+    // Two bytes per character: fewer characters than the limit, more bytes.
+    const QString aboveLimitInBytes(int(KelIpcConstants::kMaxFrameBytes / 2 + 1), QChar(0x00e9));
+
+    QTest::newRow("client, bytes counted in UTF-8") << false << QString::fromUtf8("é你🎓") << 9;
+    QTest::newRow("client, empty text") << false << QString() << 0;
+    QTest::newRow("client, at the limit") << false << atLimit << int(KelIpcConstants::kMaxFrameBytes);
+    QTest::newRow("client, one byte above the limit") << false << aboveLimit << -1;
+    QTest::newRow("client, above the limit in bytes only") << false << aboveLimitInBytes << -1;
+    QTest::newRow("server without clients") << true << QStringLiteral("nobody listens") << 14;
+    QTest::newRow("server, above the limit") << true << aboveLimit << -1;
+}
+
+void TestKelIpc::sentInfoAcceptance()
+{
+    QFETCH(bool, isServer);
+    QFETCH(QString, text);
+    QFETCH(int, expected);
+
+    KelIPC channel(kChannel, isServer);
+    QCOMPARE(channel.sentInfo(text), expected);
+}
+
+void TestKelIpc::manyMessagesArriveInOrder()
+{
+    KelIPC server(kChannel, true);
+    KelIPC client(kChannel, false);
+    QVERIFY(served(server, client));
+    QSignalSpy serverGot(&server, &KelIPC::sigRecvInfo);
+    QSignalSpy clientGot(&client, &KelIPC::sigRecvInfo);
+
+    QStringList sent;
+    for (int i = 0; i < 10000; ++i)
+        sent.append(QStringLiteral("message %1 ").arg(i) + QString(i % 97, QChar(0x4e00 + i % 500)));
+    for (const QString& text : qAsConst(sent)) {
+        QVERIFY(client.sentInfo(text) > 0);
+        QVERIFY(server.sentInfo(text) > 0);
+    }
+
+    QTRY_COMPARE_WITH_TIMEOUT(serverGot.count(), sent.size(), kLongWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(clientGot.count(), sent.size(), kLongWaitMs);
+    QCOMPARE(received(serverGot), sent);
+    QCOMPARE(received(clientGot), sent);
+}
+
+void TestKelIpc::clientStartedBeforeServerDeliversQueue()
+{
+    KelIPC client(kChannel, false);
+    QVERIFY(!client.isConnected());
+    QStringList sent;
+    for (int i = 0; i < KelIpcConstants::kMaxQueuedTexts; ++i) {
+        sent.append(QStringLiteral("queued %1").arg(i));
+        QCOMPARE(client.sentInfo(sent.last()), sent.last().size());
+    }
+    QCOMPARE(client.sentInfo(QStringLiteral("one too many")), -1);
+    // Let at least one retry find nobody.
+    QTRY_VERIFY(loggedLines(QStringLiteral("KelIPC server not reachable")) > 0);
+
+    KelIPC server(kChannel, true);
+    QSignalSpy serverGot(&server, &KelIPC::sigRecvInfo);
+    QTRY_COMPARE_WITH_TIMEOUT(serverGot.count(), sent.size(), kLongWaitMs);
+    QCOMPARE(received(serverGot), sent);
+    QVERIFY(client.isConnected());
+
+    // Once connected, texts are no longer limited by the queue.
+    QCOMPARE(client.sentInfo(QStringLiteral("after")), 5);
+    QTRY_COMPARE(serverGot.count(), sent.size() + 1);
+    QCOMPARE(serverGot.last().at(0).toString(), QStringLiteral("after"));
+}
+
+void TestKelIpc::serverRestartIsSurvived()
+{
+    KelIPC client(kChannel, false);
+    QSignalSpy clientGot(&client, &KelIPC::sigRecvInfo);
+    QSignalSpy lost(&client, &KelIPC::disconnected);
+    {
+        KelIPC first(kChannel, true);
+        QVERIFY(served(first, client));
+    }
+    QTRY_COMPARE(lost.count(), 1);
+    QVERIFY(!client.isConnected());
+    QCOMPARE(client.sentInfo(QStringLiteral("while away")), 10);
+
+    KelIPC second(kChannel, true);
+    QSignalSpy secondGot(&second, &KelIPC::sigRecvInfo);
+    QTRY_COMPARE_WITH_TIMEOUT(secondGot.count(), 1, kLongWaitMs);
+    QCOMPARE(secondGot.at(0).at(0).toString(), QStringLiteral("while away"));
+
+    QVERIFY(client.sentInfo(QStringLiteral("later")) > 0);
+    QVERIFY(second.sentInfo(QStringLiteral("back")) > 0);
+    QTRY_COMPARE(secondGot.count(), 2);
+    QCOMPARE(secondGot.at(1).at(0).toString(), QStringLiteral("later"));
+    QTRY_COMPARE(clientGot.count(), 1);
+    QCOMPARE(clientGot.at(0).at(0).toString(), QStringLiteral("back"));
+}
+
+void TestKelIpc::broadcastReachesEveryClient()
+{
+    KelIPC server(kChannel, true);
+    KelIPC first(kChannel, false);
+    KelIPC second(kChannel, false);
+    QVERIFY(served(server, first));
+    QVERIFY(served(server, second));
+    QSignalSpy firstGot(&first, &KelIPC::sigRecvInfo);
+    QSignalSpy secondGot(&second, &KelIPC::sigRecvInfo);
+
+    QCOMPARE(server.sentInfo(QStringLiteral("to all")), 6);
+    QTRY_COMPARE(firstGot.count(), 1);
+    QTRY_COMPARE(secondGot.count(), 1);
+    QCOMPARE(firstGot.at(0).at(0).toString(), QStringLiteral("to all"));
+    QCOMPARE(secondGot.at(0).at(0).toString(), QStringLiteral("to all"));
+}
+
+void TestKelIpc::badFrameClosesOnlyThatConnection_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("logStart");
+
+    QByteArray aboveLimit = KelIpcFrameReader::encode(QByteArray(1, 'x'));
+    aboveLimit.replace(0, 4, QByteArray::fromHex("01000001"));
+    QByteArray incomplete = KelIpcFrameReader::encode("0123456789");
+    incomplete.chop(4);
+
+    QTest::newRow("length above 16 MiB") << aboveLimit << QStringLiteral("KelIPC frame too large");
+    QTest::newRow("payload never completed") << incomplete << QStringLiteral("KelIPC frame incomplete");
+    QTest::newRow("header never completed") << QByteArray::fromHex("0000") << QStringLiteral("KelIPC frame incomplete");
+}
+
+void TestKelIpc::badFrameClosesOnlyThatConnection()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, logStart);
+
+    KelIPC server(kChannel, true);
+    server.setIncompleteFrameTimeout(300);
+    KelIPC client(kChannel, false);
+    QVERIFY(served(server, client));
+    QSignalSpy serverGot(&server, &KelIPC::sigRecvInfo);
+    QSignalSpy clientGot(&client, &KelIPC::sigRecvInfo);
+
+    QLocalSocket rogue;
+    rogue.connectToServer(KelIPC::serverName(kChannel));
+    QVERIFY(rogue.waitForConnected(kLongWaitMs));
+    rogue.write(bytes);
+    QTRY_COMPARE_WITH_TIMEOUT(rogue.state(), QLocalSocket::UnconnectedState, kLongWaitMs);
+    QCOMPARE(loggedLines(logStart), 1);
+    QCOMPARE(serverGot.count(), 0);
+
+    QVERIFY(client.isConnected());
+    QVERIFY(client.sentInfo(QStringLiteral("still here")) > 0);
+    QVERIFY(server.sentInfo(QStringLiteral("still serving")) > 0);
+    QTRY_COMPARE(serverGot.count(), 1);
+    QCOMPARE(serverGot.at(0).at(0).toString(), QStringLiteral("still here"));
+    QTRY_COMPARE(clientGot.count(), 1);
+    QCOMPARE(clientGot.at(0).at(0).toString(), QStringLiteral("still serving"));
+}
+
+void TestKelIpc::completedFrameKeepsConnection()
+{
+    KelIPC server(kChannel, true);
+    server.setIncompleteFrameTimeout(300);
+    QSignalSpy serverGot(&server, &KelIPC::sigRecvInfo);
+
+    // A frame written in two parts and completed in time is delivered, and the limit that started with its
+    // first part does not close the connection afterwards.
+    const QByteArray frame = KelIpcFrameReader::encode("in two parts");
+    QLocalSocket peer;
+    peer.connectToServer(KelIPC::serverName(kChannel));
+    QVERIFY(peer.waitForConnected(kLongWaitMs));
+    peer.write(frame.left(6));
+    QTRY_VERIFY(server.isConnected());
+    peer.write(frame.mid(6));
+    QTRY_COMPARE(serverGot.count(), 1);
+    QCOMPARE(serverGot.at(0).at(0).toString(), QStringLiteral("in two parts"));
+
+    QTest::qWait(900);
+    QCOMPARE(peer.state(), QLocalSocket::ConnectedState);
+    QVERIFY(server.isConnected());
+    QCOMPARE(loggedLines(QStringLiteral("KelIPC frame incomplete")), 0);
+}
+
+void TestKelIpc::socketOpenToEveryLocalUser()
+{
+#if defined(Q_OS_WIN)
+    QCOMPARE(KelIPC::serverName(kChannel), QStringLiteral("kelipc-23336"));
+#else
+    const QString folder = m_world->commonAppData() + QStringLiteral("/Ombrel/TavixUpdateService");
+    const QString socketPath = folder + QStringLiteral("/kelipc-23336.sock");
+    QCOMPARE(KelIPC::serverName(kChannel), socketPath);
+    QVERIFY(!QFileInfo::exists(folder));
+
+    KelIPC server(kChannel, true);
+    QVERIFY(QFileInfo::exists(socketPath));
+    const QFile::Permissions socketPermissions = QFileInfo(socketPath).permissions();
+    QVERIFY(socketPermissions.testFlag(QFile::ReadOther));
+    QVERIFY(socketPermissions.testFlag(QFile::WriteOther));
+    for (const QString& created : {folder, QFileInfo(folder).path()}) {
+        const QFile::Permissions permissions = QFileInfo(created).permissions();
+        QVERIFY2(permissions.testFlag(QFile::ExeOther) && permissions.testFlag(QFile::ReadOther), qPrintable(created));
+        QVERIFY2(!permissions.testFlag(QFile::WriteOther), qPrintable(created));
+    }
+#endif
+}
+
+void TestKelIpc::leftoverSocketFileIsReplaced_data()
+{
+    QTest::addColumn<bool>("asSocket");
+
+    QTest::newRow("socket of an ended server") << true;
+    QTest::newRow("plain file") << false;
+}
+
+void TestKelIpc::leftoverSocketFileIsReplaced()
+{
+#if defined(Q_OS_WIN)
+    QSKIP("Named pipes leave no file behind");
+#else
+    QFETCH(bool, asSocket);
+    const QString socketPath = KelIPC::serverName(kChannel);
+    QVERIFY(QDir().mkpath(QFileInfo(socketPath).path()));
+    if (asSocket) {
+        // Bound and never listened on, then closed: the file stays and nobody answers on it.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const QByteArray encoded = QFile::encodeName(socketPath);
+        QVERIFY(size_t(encoded.size()) < sizeof(address.sun_path));
+        memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        ::close(fd);
+    } else {
+        QFile file(socketPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QFileInfo::exists(socketPath));
+
+    KelIPC server(kChannel, true);
+    KelIPC client(kChannel, false);
+    QVERIFY(served(server, client));
+#endif
+}
+
+void TestKelIpc::liveServerIsNotDisplaced()
+{
+    KelIPC first(kChannel, true);
+    KelIPC second(kChannel, true);
+    QCOMPARE(loggedLines(QStringLiteral("KelIPC listen failed")), 1);
+
+    KelIPC client(kChannel, false);
+    QVERIFY(served(first, client));
+    QSignalSpy clientGot(&client, &KelIPC::sigRecvInfo);
+    QVERIFY(first.sentInfo(QStringLiteral("from the first")) > 0);
+    QTRY_COMPARE(clientGot.count(), 1);
+    QCOMPARE(clientGot.at(0).at(0).toString(), QStringLiteral("from the first"));
+}
+
+void TestKelIpc::trustedPeerUid_data()
+{
+    QTest::addColumn<qint64>("peerUid");
+    QTest::addColumn<qint64>("ownUid");
+    QTest::addColumn<bool>("trusted");
+
+    QTest::newRow("server runs as root") << qint64(0) << qint64(1000) << true;
+    QTest::newRow("server runs as the same user") << qint64(1000) << qint64(1000) << true;
+    QTest::newRow("both root") << qint64(0) << qint64(0) << true;
+    QTest::newRow("server runs as another user") << qint64(1001) << qint64(1000) << false;
+    QTest::newRow("root client, server as nobody") << qint64(65534) << qint64(0) << false;
+    QTest::newRow("credentials not known") << qint64(-1) << qint64(1000) << false;
+}
+
+void TestKelIpc::trustedPeerUid()
+{
+    QFETCH(qint64, peerUid);
+    QFETCH(qint64, ownUid);
+    QFETCH(bool, trusted);
+
+    QCOMPARE(Platform::isTrustedPeerUid(peerUid, ownUid), trusted);
+}
+
+void TestKelIpc::peerWithOtherUidIsRefused()
+{
+#if defined(Q_OS_WIN)
+    QSKIP("The named pipe's own security applies on Windows");
+#else
+    if (geteuid() != 0)
+        QSKIP("Needs root to run a server as another user");
+    const passwd* nobody = getpwnam("nobody");
+    if (!nobody)
+        QSKIP("No user 'nobody' on this machine");
+    const uid_t nobodyUid = nobody->pw_uid;
+    const gid_t nobodyGid = nobody->pw_gid;
+
+    // The server's folder belongs to nobody, and every folder above it can be entered.
+    const QString socketPath = KelIPC::serverName(kChannel);
+    const QString folder = QFileInfo(socketPath).path();
+    QVERIFY(QDir().mkpath(folder));
+    QCOMPARE(::chown(QFile::encodeName(folder).constData(), nobodyUid, nobodyGid), 0);
+    for (QString up = QFileInfo(folder).path(); up.startsWith(m_world->root()); up = QFileInfo(up).path())
+        QVERIFY(QFile::setPermissions(up, QFileInfo(up).permissions() | QFile::ExeOther | QFile::ExeGroup));
+
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(socketPath);
+    QVERIFY(size_t(encoded.size()) < sizeof(address.sun_path));
+    memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+    const QByteArray greeting = KelIpcFrameReader::encode("from nobody");
+
+    // The child becomes nobody and serves the channel with plain system calls: every client that connects
+    // gets one frame at once.
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (setgid(nobodyGid) != 0 || setuid(nobodyUid) != 0)
+            _exit(2);
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            ::listen(listener, 16) != 0)
+            _exit(3);
+        for (;;) {
+            const int connection = ::accept(listener, nullptr, nullptr);
+            if (connection < 0)
+                continue;
+            (void)::send(connection, greeting.constData(), size_t(greeting.size()), MSG_NOSIGNAL);
+            ::close(connection);
+        }
+    }
+    struct ChildGuard
+    {
+        pid_t pid;
+        ~ChildGuard()
+        {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } guard{child};
+
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socketPath), kLongWaitMs);
+    QVERIFY(QFileInfo(socketPath).ownerId() == nobodyUid);
+
+    KelIPC client(kChannel, false);
+    QSignalSpy clientGot(&client, &KelIPC::sigRecvInfo);
+    QSignalSpy up(&client, &KelIPC::connected);
+    const QString refusal = QStringLiteral("KelIPC peer refused %1").arg(nobodyUid);
+    // Refused, and refused again on the next retry.
+    QTRY_VERIFY_WITH_TIMEOUT(loggedLines(refusal) >= 2, kLongWaitMs);
+    QCoreApplication::processEvents();
+    QVERIFY(!client.isConnected());
+    QCOMPARE(up.count(), 0);
+    QCOMPARE(clientGot.count(), 0);
+#endif
+}
+
+QTEST_GUILESS_MAIN(TestKelIpc)
+#include "tst_kelipc.moc"
