@@ -1,0 +1,20 @@
+#ifndef TAVIX_CONFIGRULES_H
+#define TAVIX_CONFIGRULES_H
+
+#include <QJsonObject>
+#include <QString>
+
+// Plain decisions of the configuration, kept apart from the objects that apply them.
+
+// The window scale factor for the primary screen's available width W (whole pixels):
+// W <= 1024 gives 0.8, 1025..3839 gives 1.0, W >= 3840 gives 2.0.
+double scaleFactorForWidth(int availableWidth);
+
+// The embedded translation for a language name: "en_US", "zh_CN" and "mn" in any letter case choose
+// their own file; every other name, the empty one included, chooses Simplified Chinese.
+QString translationFileForLanguage(const QString& language);
+
+// property -> data -> style -> language of a launch object, empty when any level is missing.
+QString launchLanguage(const QJsonObject& launchObject);
+
+#endif // TAVIX_CONFIGRULES_H
