@@ -109,6 +109,9 @@ void KelUpdateMainPage::buildWindow()
     m_pCloseBtn = new QPushButton(this);
     m_pCloseBtn->setObjectName(QStringLiteral("closeBtn"));
     m_pCloseBtn->setFixedSize(px(24), px(24));
+    // The glyph pictures are the whole button: no bevel of the platform style behind them.
+    m_pMinBtn->setFlat(true);
+    m_pCloseBtn->setFlat(true);
     applyGlyphStyles();
     connect(m_pMinBtn, &QPushButton::clicked, this, &KelUpdateMainPage::slotClickedMin);
     connect(m_pCloseBtn, &QPushButton::clicked, this, &KelUpdateMainPage::slotClickedCloseBtn);
@@ -246,9 +249,12 @@ void KelUpdateMainPage::buildWindow()
                                       .arg(m_sBtnDefaultColor);
         auto link = [&](const QString& text, void (KelUpdateMainPage::*slot)(bool)) {
             auto* button = new QPushButton(m_pDownloadErrorArea);
-            button->setFixedSize(px(50), px(20));
+            // 50 wide, or as wide as its text where a language's text is longer.
+            button->setFixedHeight(px(20));
             button->setStyleSheet(linkStyle);
             button->setText(text);
+            button->ensurePolished();
+            button->setFixedWidth(qMax(px(50), button->sizeHint().width()));
             connect(button, &QPushButton::clicked, this, slot);
             return button;
         };

@@ -3,6 +3,7 @@
 #include "testworld.h"
 #include "ui/kelcolorscheme.h"
 #include "ui/kelstopdownloadwidget.h"
+#include "ui/tavixresources.h"
 #include "update/kelupdatedata.h"
 #include "update/kelupdatemainpage.h"
 
@@ -112,6 +113,7 @@ private:
 
 void TestKelUpdateMainPage::initTestCase()
 {
+    initTavixResources();
     m_world = std::make_unique<TestWorld>();
     QVERIFY(m_world->isValid());
 }

@@ -6,6 +6,7 @@
 #include "ui/kelcolorscheme.h"
 #include "ui/kelothersoftupdatingwidget.h"
 #include "ui/kelstopdownloadwidget.h"
+#include "ui/tavixresources.h"
 #include "update/kelupdatedata.h"
 #include "update/kelupdatemainpage.h"
 
@@ -158,6 +159,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
     QApplication app(argc, argv);
+    initTavixResources();
     if (app.arguments().size() < 2) {
         QTextStream(stderr) << "usage: tavix-framerender <output folder>\n";
         return 2;
