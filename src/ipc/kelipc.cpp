@@ -34,7 +34,10 @@ bool makeServiceFolder(const QString& folder)
     return true;
 }
 
-// A socket file that no server answers on is left over from a server that ended without cleaning up.
+#endif
+
+// Whether a server answers on the name. A socket file that nobody answers on was left by a server that ended
+// without cleaning up.
 bool isServedSocket(const QString& name)
 {
     QLocalSocket probe;
@@ -43,7 +46,6 @@ bool isServedSocket(const QString& name)
     probe.abort();
     return served;
 }
-#endif
 
 } // namespace
 
@@ -123,7 +125,11 @@ void KelIPC::startServer()
 #if !defined(Q_OS_WIN)
     if (!makeServiceFolder(QFileInfo(m_sName).path()))
         qDebug() << "KelIPC cannot create the folder of" << m_sName;
-    if (QFileInfo(m_sName).exists() || QFileInfo(m_sName).isSymLink()) {
+    const bool nameTaken = QFileInfo(m_sName).exists() || QFileInfo(m_sName).isSymLink();
+#else
+    const bool nameTaken = true; // a pipe leaves no file to look at
+#endif
+    if (nameTaken) {
         // Another server answers on this channel: taking its name over would cut its clients off.
         if (isServedSocket(m_sName)) {
             qDebug() << "KelIPC listen failed on" << m_sName << "another server answers there";
@@ -131,6 +137,7 @@ void KelIPC::startServer()
         }
         QLocalServer::removeServer(m_sName);
     }
+#if !defined(Q_OS_WIN)
     // Every local user's client may connect; the client checks who serves.
     m_pServer->setSocketOptions(QLocalServer::WorldAccessOption);
 #endif

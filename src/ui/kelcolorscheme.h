@@ -63,7 +63,9 @@ public:
     const QString& closeBtnDarkStyle() const { return m_sCloseBtnDarkStyle; }
     const QString& closeBtnDisabledStyle() const { return m_sCloseBtnDisabledStyle; }
 
-    // The glyph styles the title bar's two buttons take by the colour type (white or dark glyphs).
+    // The glyph styles the title bar's two buttons take by the colour type (white or dark glyphs). They set no
+    // border, so a QPushButton that takes them should be flat (setFlat(true)); otherwise the platform style
+    // draws its own bevel behind the transparent background (a dark square with the Fusion style).
     const QString& minBtnStyle() const { return lightGlyphs() ? m_sMinBtnLightStyle : m_sMinBtnDarkStyle; }
     const QString& closeBtnStyle() const { return lightGlyphs() ? m_sCloseBtnLightStyle : m_sCloseBtnDarkStyle; }
 

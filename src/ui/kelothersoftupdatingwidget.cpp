@@ -2,6 +2,7 @@
 
 #include "ui/kelcolorscheme.h"
 #include "ui/kelscale.h"
+#include "ui/kelstylefont.h"
 
 #include <QApplication>
 #include <QColor>
@@ -85,6 +86,7 @@ void KelOtherSoftUpdatingWidget::buildWidget()
     titleLabel->setStyleSheet(QStringLiteral("QLabel{border:0px;background-color:transparent;font-family "
                                              ":微软雅黑;font-size: %1px;color: #ffffff;}")
                                   .arg(14 * s));
+    setStyleFontFallback(titleLabel, 14 * s);
     titleLabel->setText(qApp->property("projectName").toString() + QStringLiteral("_") +
                         QObject::tr("ID_VERSION_UPDATA"));
     auto* titleRow = new QHBoxLayout;
@@ -114,6 +116,7 @@ void KelOtherSoftUpdatingWidget::buildWidget()
     message->setFixedHeight(px(33));
     message->setText(QObject::tr("ID_INSTALLING_TRY"));
     message->setStyleSheet(textStyle);
+    setStyleFontFallback(message, 20 * s);
     auto* messageRow = new QHBoxLayout;
     messageRow->setAlignment(Qt::AlignHCenter);
     messageRow->addWidget(message);

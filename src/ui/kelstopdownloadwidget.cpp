@@ -1,6 +1,7 @@
 #include "ui/kelstopdownloadwidget.h"
 
 #include "ui/kelscale.h"
+#include "ui/kelstylefont.h"
 
 #include <QColor>
 #include <QFrame>
@@ -76,6 +77,7 @@ void KelStopDownloadWidget::buildWidget()
     messageLabel->setFixedHeight(px(22));
     messageLabel->setText(QObject::tr("ID_TIPS_NOTE"));
     messageLabel->setStyleSheet(textStyle);
+    setStyleFontFallback(messageLabel, 14 * s);
 
     auto* messageRow = new QHBoxLayout;
     messageRow->setContentsMargins(px(20), 0, 0, 0);

@@ -4,6 +4,7 @@
 
 #include "ui/kelcolorscheme.h"
 #include "ui/kelscale.h"
+#include "ui/kelstylefont.h"
 
 #include <QColor>
 #include <QDebug>
@@ -102,6 +103,7 @@ void KelUpdateMainPage::buildWindow()
     m_pTitleLabel->setFixedHeight(px(20));
     m_pTitleLabel->setAlignment(Qt::AlignVCenter);
     m_pTitleLabel->setStyleSheet(QString::fromLatin1(kTitleColorStyle).arg(m_sDefaultColor).arg(16 * s));
+    setStyleFontFallback(m_pTitleLabel, 16 * s);
 
     m_pMinBtn = new QPushButton(this);
     m_pMinBtn->setObjectName(QStringLiteral("minBtn"));
@@ -205,6 +207,7 @@ void KelUpdateMainPage::buildWindow()
                            "color: #999999;}")
                 .arg(14 * s));
         m_pDownloadNoticeLabel->setObjectName(QStringLiteral("downloadNoticeLabel"));
+        setStyleFontFallback(m_pDownloadNoticeLabel, 14 * s);
         m_pPercentLabel = new QLabel(m_pDownloadingFrame);
         m_pPercentLabel->setObjectName(QStringLiteral("percentLabel"));
         m_pPercentLabel->setFixedSize(px(50), px(17));
@@ -214,6 +217,7 @@ void KelUpdateMainPage::buildWindow()
                                                       ":Microsoft YaHei;font-size: %1px;color: %2;}")
                                            .arg(18 * s)
                                            .arg(m_sBtnDefaultColor));
+        setStyleFontFallback(m_pPercentLabel, 18 * s);
         auto* noticeRow = new QHBoxLayout;
         noticeRow->setContentsMargins(px(30), 0, 0, 0);
         noticeRow->setSpacing(px(8));
@@ -243,6 +247,7 @@ void KelUpdateMainPage::buildWindow()
                                       QStringLiteral("QLabel{border:0px;background-color:#ffffff;font-family "
                                                      ":Microsoft YaHei;font-size: %1px;color: #555555;}")
                                           .arg(12 * s));
+        setStyleFontFallback(errorText, 12 * s);
         const QString linkStyle = QStringLiteral("QPushButton{border:0px;background-color:transparent;font-family "
                                                  ":Microsoft YaHei;font-size: %1px;color: %2;}")
                                       .arg(12 * s)
@@ -252,6 +257,7 @@ void KelUpdateMainPage::buildWindow()
             // 50 wide, or as wide as its text where a language's text is longer.
             button->setFixedHeight(px(20));
             button->setStyleSheet(linkStyle);
+            setStyleFontFallback(button, 12 * s);
             button->setText(text);
             button->ensurePolished();
             button->setFixedWidth(qMax(px(50), button->sizeHint().width()));
@@ -295,9 +301,11 @@ void KelUpdateMainPage::buildWindow()
         movieLabel->setMovie(m_pSearchMovie);
 
         QLabel* searching = textLabel(m_pSearchVerFrame, QObject::tr("ID_VERSION_SEARCHING"), 33, m_sBigLabelStyle);
+        setStyleFontFallback(searching, 20 * s);
         m_pSearchTipLabel =
             textLabel(m_pSearchVerFrame, QString(), 20, m_sSmallLabelStyle, Qt::AlignHCenter | Qt::AlignVCenter);
         m_pSearchTipLabel->setObjectName(QStringLiteral("searchTipLabel"));
+        setStyleFontFallback(m_pSearchTipLabel, 14 * s);
         QToolButton* known = toolButton(m_pSearchVerFrame, QObject::tr("ID_KNOWN"), m_sPrimaryButtonStyle,
                                         &KelUpdateMainPage::slotClickedMin);
 
@@ -324,6 +332,7 @@ void KelUpdateMainPage::buildWindow()
         spinner->setFixedSize(px(15), px(15));
         spinner->setMovie(m_pInstallingMovie);
         m_pInstallingLabel = textLabel(m_pInstallingFrame, QObject::tr("ID_INSTALLING_SOFT"), 28, textStyle);
+        setStyleFontFallback(m_pInstallingLabel, 16 * s);
         m_pInstallingLabel->setObjectName(QStringLiteral("installingLabel"));
 
         auto* spinnerRow = new QHBoxLayout;
@@ -347,6 +356,7 @@ void KelUpdateMainPage::buildWindow()
         QFrame* frame = newFrame(name);
         QLabel* pictureLabel = picture(frame, pictureName, pictureSize, m_sBigLabelStyle);
         QLabel* text = textLabel(frame, QObject::tr(textKey), 30, m_sBigLabelStyle);
+        setStyleFontFallback(text, 20 * s);
         QToolButton* button =
             toolButton(frame, QObject::tr(buttonKey), m_sPrimaryButtonStyle, &KelUpdateMainPage::slotClickedCloseBtn);
         button->setObjectName(QStringLiteral("resultButton"));
@@ -372,9 +382,11 @@ void KelUpdateMainPage::buildWindow()
     {
         QLabel* pictureLabel = picture(m_pNewestFrame, "ID_SUCCESS.png", 72, transparent);
         QLabel* newest = textLabel(m_pNewestFrame, QObject::tr("ID_SOFTWARE_ISNEWEST"), 33, m_sBigLabelStyle);
+        setStyleFontFallback(newest, 20 * s);
         m_pNewestTipLabel = textLabel(m_pNewestFrame, QObject::tr("ID_SOFTWARE_ISNEWEST_TIP"), 20, m_sSmallLabelStyle,
                                       Qt::AlignHCenter | Qt::AlignVCenter);
         m_pNewestTipLabel->setObjectName(QStringLiteral("newestTipLabel"));
+        setStyleFontFallback(m_pNewestTipLabel, 14 * s);
         QToolButton* known = toolButton(m_pNewestFrame, QObject::tr("ID_KNOWN"), m_sPrimaryButtonStyle,
                                         &KelUpdateMainPage::slotClickedCloseBtn);
 
@@ -392,10 +404,14 @@ void KelUpdateMainPage::buildWindow()
     {
         QLabel* pictureLabel = picture(m_pFindNewFrame, "ID_WARNING.png", 84, transparent);
         QLabel* latest = textLabel(m_pFindNewFrame, QObject::tr("ID_SOFTWARE_FINDNEW"), 33, m_sBigLabelStyle);
+        setStyleFontFallback(latest, 20 * s);
         m_pNewVersionLabel = textLabel(m_pFindNewFrame, QString(), 0, m_sBigLabelStyle);
+        setStyleFontFallback(m_pNewVersionLabel, 20 * s);
         m_pNewVersionLabel->setObjectName(QStringLiteral("newVersionLabel"));
         QLabel* current = textLabel(m_pFindNewFrame, QObject::tr("ID_SOFTWARE_CURRENT"), 20, m_sSmallLabelStyle);
+        setStyleFontFallback(current, 14 * s);
         m_pCurVersionLabel = textLabel(m_pFindNewFrame, QString(), 0, m_sSmallLabelStyle);
+        setStyleFontFallback(m_pCurVersionLabel, 14 * s);
         m_pCurVersionLabel->setObjectName(QStringLiteral("curVersionLabel"));
         QToolButton* later = toolButton(m_pFindNewFrame, QObject::tr("ID_DO_NEXTTIME"), m_sSecondaryButtonStyle,
                                         &KelUpdateMainPage::slotClickedCloseBtn);

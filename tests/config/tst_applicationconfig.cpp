@@ -2,10 +2,12 @@
 #include "config/configrules.h"
 
 #include "testworld.h"
+#include "ui/tavixresources.h"
 
 #include <QApplication>
 #include <QJsonDocument>
 #include <QScreen>
+#include <QTranslator>
 #include <QtTest>
 
 namespace {
@@ -104,6 +106,7 @@ class TestApplicationConfig : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void scaleFactorForWidth_data();
     void scaleFactorForWidth();
@@ -118,14 +121,25 @@ private slots:
     void scaleFactorFromPrimaryScreen();
     void logLines();
     void currentLaunchObject();
+    void installedTranslation_data();
+    void installedTranslation();
+    void failedLoadKeepsTranslation();
 
 private:
     void clearApplicationProperties();
 };
 
+void TestApplicationConfig::initTestCase()
+{
+    initTavixResources();
+}
+
 void TestApplicationConfig::init()
 {
     clearApplicationProperties();
+    // Translators of earlier configurations stay with the application; drop them so that a key missing
+    // from the translation under test shows as itself.
+    qDeleteAll(qApp->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 void TestApplicationConfig::clearApplicationProperties()
@@ -359,6 +373,105 @@ void TestApplicationConfig::currentLaunchObject()
     const QJsonObject launch{{"scenario", "ID_SCENARIO_UNKNOW"}, {"property", QJsonObject{{"a", "b"}}}};
     config.setCurrentLaunchObject(launch);
     QCOMPARE(config.currentLaunchObject(), launch);
+}
+
+void TestApplicationConfig::installedTranslation_data()
+{
+    QTest::addColumn<bool>("callSetLanguage");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("launchLanguage");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected");
+
+    const QString chinese = QString::fromUtf8(u8"检查更新");
+    const QString mongolian = QString::fromUtf8(u8"Шинэчлэл шалгах");
+    QTest::newRow("default after construction") << false << ""
+                                                << ""
+                                                << "ID_VERSION_UPDATA" << chinese;
+    QTest::newRow("en_US") << true << "en_US"
+                           << ""
+                           << "ID_VERSION_UPDATA"
+                           << "Check Update";
+    QTest::newRow("EN_us") << true << "EN_us"
+                           << ""
+                           << "ID_VERSION_UPDATA"
+                           << "Check Update";
+    QTest::newRow("en_us, another key") << true << "en_us"
+                                        << ""
+                                        << "ID_FINISHED"
+                                        << "Finished";
+    QTest::newRow("zh_CN") << true << "zh_CN"
+                           << ""
+                           << "ID_FINISHED" << QString::fromUtf8(u8"完成");
+    QTest::newRow("fr_FR gives Chinese") << true << "fr_FR"
+                                         << ""
+                                         << "ID_VERSION_UPDATA" << chinese;
+    QTest::newRow("empty gives Chinese") << true << ""
+                                         << ""
+                                         << "ID_VERSION_UPDATA" << chinese;
+    QTest::newRow("empty takes the launch language") << true << ""
+                                                     << "en_US"
+                                                     << "ID_VERSION_UPDATA"
+                                                     << "Check Update";
+    QTest::newRow("a name wins over the launch language") << true << "fr_FR"
+                                                          << "en_US"
+                                                          << "ID_VERSION_UPDATA" << chinese;
+    QTest::newRow("mn") << true << "mn"
+                        << ""
+                        << "ID_VERSION_UPDATA" << mongolian;
+    QTest::newRow("MN") << true << "MN"
+                        << ""
+                        << "ID_VERSION_UPDATA" << mongolian;
+    QTest::newRow("mn, key without a translation") << true << "mn"
+                                                   << ""
+                                                   << "ID_SOFTWARE_ISNEWEST_TIP"
+                                                   << "ID_SOFTWARE_ISNEWEST_TIP";
+    QTest::newRow("key in no file") << true << "en_US"
+                                    << ""
+                                    << "ID_SOFTWARE_DOWNLOADING"
+                                    << "ID_SOFTWARE_DOWNLOADING";
+}
+
+void TestApplicationConfig::installedTranslation()
+{
+    QFETCH(bool, callSetLanguage);
+    QFETCH(QString, language);
+    QFETCH(QString, launchLanguage);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+
+    TestWorld world;
+    ApplicationConfig config(qApp, QString());
+    if (!launchLanguage.isEmpty()) {
+        config.setCurrentLaunchObject(QJsonObject{
+            {"property", QJsonObject{{"data", QJsonObject{{"style", QJsonObject{{"language", launchLanguage}}}}}}}});
+    }
+    if (callSetLanguage) {
+        // Start from another language so that the call under test really has to replace it.
+        config.setLanguage("MN");
+        config.setLanguage(language);
+    }
+    QCOMPARE(QCoreApplication::translate("QObject", key.toUtf8().constData()), expected);
+    // Replacing the translation leaves one translator with the application.
+    QCOMPARE(qApp->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+}
+
+void TestApplicationConfig::failedLoadKeepsTranslation()
+{
+    TestWorld world;
+    ApplicationConfig config(qApp, QString());
+    config.setLanguage("en_US");
+    QCOMPARE(QCoreApplication::translate("QObject", "ID_VERSION_UPDATA"), QString("Check Update"));
+
+    // Without the embedded translations every load fails; the one in use must stay.
+    Q_CLEANUP_RESOURCE(tavix_translations);
+    config.setLanguage("zh_CN");
+    const QString whileMissing = QCoreApplication::translate("QObject", "ID_VERSION_UPDATA");
+    Q_INIT_RESOURCE(tavix_translations);
+    QCOMPARE(whileMissing, QString("Check Update"));
+
+    config.setLanguage("zh_CN");
+    QCOMPARE(QCoreApplication::translate("QObject", "ID_VERSION_UPDATA"), QString::fromUtf8(u8"检查更新"));
 }
 
 QTEST_MAIN(TestApplicationConfig)

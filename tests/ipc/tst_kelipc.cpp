@@ -14,12 +14,14 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
 
 #if !defined(Q_OS_WIN)
 #include <csignal>
 #include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -337,7 +339,8 @@ void TestKelIpc::badFrameClosesOnlyThatConnection()
 void TestKelIpc::completedFrameKeepsConnection()
 {
     KelIPC server(kChannel, true);
-    server.setIncompleteFrameTimeout(300);
+    const int limitMs = 1000;
+    server.setIncompleteFrameTimeout(limitMs);
     QSignalSpy serverGot(&server, &KelIPC::sigRecvInfo);
 
     // A frame written in two parts and completed in time is delivered, and the limit that started with its
@@ -352,7 +355,7 @@ void TestKelIpc::completedFrameKeepsConnection()
     QTRY_COMPARE(serverGot.count(), 1);
     QCOMPARE(serverGot.at(0).at(0).toString(), QStringLiteral("in two parts"));
 
-    QTest::qWait(900);
+    QTest::qWait(limitMs * 2 + 500);
     QCOMPARE(peer.state(), QLocalSocket::ConnectedState);
     QVERIFY(server.isConnected());
     QCOMPARE(loggedLines(QStringLiteral("KelIPC frame incomplete")), 0);
@@ -368,7 +371,10 @@ void TestKelIpc::socketOpenToEveryLocalUser()
     QCOMPARE(KelIPC::serverName(kChannel), socketPath);
     QVERIFY(!QFileInfo::exists(folder));
 
+    // Even a service started with a strict file-creation mask must open its socket to every user.
+    const mode_t oldMask = ::umask(077);
     KelIPC server(kChannel, true);
+    ::umask(oldMask);
     QVERIFY(QFileInfo::exists(socketPath));
     const QFile::Permissions socketPermissions = QFileInfo(socketPath).permissions();
     QVERIFY(socketPermissions.testFlag(QFile::ReadOther));

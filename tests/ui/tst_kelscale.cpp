@@ -11,6 +11,7 @@ private slots:
     void px();
     void text_data();
     void text();
+    void textIgnoresLocale();
 };
 
 void TestKelScale::px_data()
@@ -59,6 +60,18 @@ void TestKelScale::text()
     QFETCH(double, scale);
     QFETCH(QString, expected);
     QCOMPARE(KelScale::text(base, scale), expected);
+}
+
+// Style sheets want a decimal point whatever the user's language.
+void TestKelScale::textIgnoresLocale()
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString small = KelScale::text(14, 0.8);
+    const QString big = KelScale::text(1000, 2.0);
+    QLocale::setDefault(saved);
+    QCOMPARE(small, QString("11.2"));
+    QCOMPARE(big, QString("2000"));
 }
 
 QTEST_APPLESS_MAIN(TestKelScale)

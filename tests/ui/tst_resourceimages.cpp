@@ -132,9 +132,13 @@ void TestResourceImages::images()
     QCOMPARE(reader.format(), name.endsWith(".gif") ? QByteArray("gif") : QByteArray("png"));
     QCOMPARE(reader.supportsAnimation(), animated);
     int frames = 0;
+    int changes = 0;
     QImage frame;
-    QPointF firstCentre;
+    QImage previous;
     while (reader.read(&frame)) {
+        if (!previous.isNull() && frame != previous)
+            ++changes;
+        previous = frame;
         QCOMPARE(frame.size(), size);
         const QImage argb = frame.convertToFormat(QImage::Format_ARGB32);
         QVERIFY2(maxAlpha(argb) > 0, "empty frame");
@@ -146,9 +150,10 @@ void TestResourceImages::images()
         ++frames;
     }
     QVERIFY(frames >= 1);
-    if (animated)
+    if (animated) {
         QVERIFY2(frames >= 8, qPrintable(QString::number(frames)));
-    else
+        QCOMPARE(changes, frames - 1); // every frame moves on
+    } else
         QCOMPARE(frames, 1);
 }
 

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMovie>
 #include <QPointer>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -103,6 +104,8 @@ private slots:
     void searchNetFromWide_data();
     void searchNetFromWide();
     void closeWindowEndsEventLoopWithZero();
+    void programEndsWithZero_data();
+    void programEndsWithZero();
 
 private:
     std::unique_ptr<KelUpdateMainPage> makePage(double scale = 1.0, bool needUI = true);
@@ -880,6 +883,33 @@ void TestKelUpdateMainPage::closeWindowEndsEventLoopWithZero()
     safetyNet.start(20000);
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(!page->isVisible());
+}
+
+void TestKelUpdateMainPage::programEndsWithZero_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("window close event") << "close-event" << 0 << true;
+    QTest::newRow("title-bar close button") << "close-button" << 0 << true;
+    // The helper's time limit ends an untouched window with another code: the zero comes from closeWindow.
+    QTest::newRow("nothing closes the window") << "none" << 3 << false;
+}
+
+void TestKelUpdateMainPage::programEndsWithZero()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, exitCode);
+    QFETCH(bool, closed);
+
+    QProcess helper;
+    helper.start(QStringLiteral(PAGE_CLOSE_HELPER), {mode});
+    QVERIFY2(helper.waitForFinished(30000), qPrintable(helper.errorString()));
+    const QString output = QString::fromUtf8(helper.readAllStandardError());
+    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(helper.exitCode(), exitCode);
+    QCOMPARE(output.contains(QLatin1String("KelUpdateMainPage closeWindow")), closed);
+    QVERIFY2(output.contains(QLatin1String("KelUpdateMainPage showSearchVerFrame")), qPrintable(output));
 }
 
 QTEST_MAIN(TestKelUpdateMainPage)

@@ -17,7 +17,7 @@ QT_QPA_PLATFORM=offscreen "$build/tavix_imagegen" "$out" "$frames"
 
 # Frames are written with binary alpha already; keep them as they are (no dithering, no re-quantising of alpha).
 assemble() { # <name> <delay in 1/100 s>
-    convert -dispose background -delay "$2" -loop 0 "$frames/$1"_*.png -layers OptimizeTransparency \
+    convert -dispose background -delay "$2" -loop 0 "$frames/$1"_*.png \
         +dither "$out/$1.gif"
 }
 assemble ID_SEARNING_WAIT 5
