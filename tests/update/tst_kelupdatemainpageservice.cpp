@@ -287,6 +287,9 @@ void TestKelUpdateMainPageService::acceptedUpdate()
     QCOMPARE(label("downloadNoticeLabel"), QObject::tr("ID_SOFTWARE_DOWNLOADING_NOTICE_REF"));
     QCOMPARE(label("percentLabel"), QStringLiteral("0%"));
     QVERIFY(!closeButton->isEnabled());
+    // The main package's progress is not a's.
+    QVERIFY(deliver(Double::progress(kModel, 50)));
+    QCOMPARE(label("percentLabel"), QStringLiteral("0%"));
     QVERIFY(deliver(Double::progress("a", 30)));
     QCOMPARE(label("percentLabel"), QStringLiteral("30%"));
     QVERIFY(deliver(Double::finished("a", true)));
