@@ -234,12 +234,6 @@ void KelUpdateMainPage::setProgress(int value)
     m_pProgressBar->update();
 }
 
-void KelUpdateMainPage::sendMsgToServer(int type)
-{
-    // The requests to the update service are built together with the answer handlers.
-    Q_UNUSED(type)
-}
-
 void KelUpdateMainPage::slotClickedMin(bool flag)
 {
     Q_UNUSED(flag)
@@ -271,11 +265,6 @@ void KelUpdateMainPage::slotClickedCloseBtn(bool flag)
     m_pStopDownloadWidget->show();
 }
 
-void KelUpdateMainPage::slotClickedDownloadNow(bool flag)
-{
-    Q_UNUSED(flag)
-}
-
 void KelUpdateMainPage::slotClickedStopDownload()
 {
     m_bDownloading = false;
@@ -294,16 +283,6 @@ void KelUpdateMainPage::slotClickedStopCancel()
     if (m_pStopDownloadWidget) {
         m_pStopDownloadWidget->hide();
     }
-}
-
-void KelUpdateMainPage::slotReceiveIPCMsg(QString sReceiveMsg)
-{
-    Q_UNUSED(sReceiveMsg)
-}
-
-void KelUpdateMainPage::slotVersionCheckResult(QJsonObject jsonObj)
-{
-    Q_UNUSED(jsonObj)
 }
 
 void KelUpdateMainPage::slotHttpAuthenticateError()
@@ -339,12 +318,6 @@ void KelUpdateMainPage::slotResultNetWorkCheck(bool bStatus, QString sContent)
         setSearchNetFromWide(false);
         checkVersionFromInternet();
     }
-}
-
-void KelUpdateMainPage::checkVersionFromInternet()
-{
-    qDebug() << "KelUpdateMainPage checkVersionFromInternet";
-    sendMsgToServer(ICP_CHECK_VERSION);
 }
 
 void KelUpdateMainPage::checkVersionFromWide()

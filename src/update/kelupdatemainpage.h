@@ -1,6 +1,7 @@
 #ifndef TAVIX_KELUPDATEMAINPAGE_H
 #define TAVIX_KELUPDATEMAINPAGE_H
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QPoint>
 #include <QString>
@@ -21,6 +22,9 @@ class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
+namespace VersionDecision {
+enum class Outcome;
+}
 
 // The updater window and the state machine of one update run. Each state of the run is one frame of the
 // stacked widget; the look (frames, title bar, colours) is built in kelupdatemainpageview.cpp.
@@ -68,9 +72,12 @@ public:
     void setSearchNetFromWide(bool fromWide);
     void setProgress(int value);
 
-    // The conversation with the update service.
+    // The conversation with the update service (kelupdatemainpageservice.cpp).
     void sendMsgToServer(int type);
     void checkVersionFromInternet();
+    void receiveVersionFromServer(QJsonObject answer);
+    void checkReferencePackages(QJsonArray list);
+    void downloadApp();
 
     // The Internet road: asks the cloud through the version-check service.
     void checkVersionFromWide();
@@ -104,6 +111,20 @@ private:
     void showPageWindow();
     void applyGlyphStyles();
     void applyTitleStyles();
+
+    // Requests to the update service, and the service's reports.
+    void checkVersionToServer();
+    void downloadToServer();
+    void downloadReferenceToServer();
+    void stopDownloadToServer();
+    void stopDownloadReferenceToServer();
+    void sendToServer(const QJsonObject& message);
+    void downloadProgressFromServer(QJsonObject answer);
+    void showProgressValue(QJsonObject msg, int progress, QString type);
+    void downloadFinishFromServer(QJsonObject answer);
+    void downloadFinished(bool success, QJsonObject msg);
+    void installFinishFromServer(QJsonObject answer);
+    void applyVersionOutcome(VersionDecision::Outcome outcome);
 
     // Behaviour.
     IKelNetWorkManager* m_pNetWorkManager = nullptr;
