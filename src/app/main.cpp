@@ -1,8 +1,10 @@
+#include "app/kelscenariomanager.h"
 #include "app/kelscenariosingleapp.h"
 #include "app/launchmessage.h"
 #include "app/logmessagehandler.h"
 #include "config/applicationconfig.h"
 #include "config/configrules.h"
+#include "platform/crashhandler.h"
 #include "ui/tavixresources.h"
 
 #include <QApplication>
@@ -11,6 +13,7 @@
 int main(int argc, char* argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
+    Platform::installCrashHandler();
 
     // The application object takes its single-instance key at construction, so the key is made from the
     // raw arguments first.
@@ -31,9 +34,20 @@ int main(int argc, char* argv[])
     }
 
     ApplicationConfig config(&app, message);
+    if (!config.initServer()) {
+        qDebug() << "main updateServer app exit";
+        return 0;
+    }
+    QObject::connect(&app, &KelScenarioSingleApp::messageReceived, &config, &ApplicationConfig::sltMessageReceived);
 
     config.setCurrentLaunchObject(parseLaunchMessage(message, false));
     config.setLanguage(launchLanguage(config.currentLaunchObject()));
+
+    // Lives until the process ends.
+    auto* scenarioManager = new KelScenarioManager;
+    app.setScenarioManager(scenarioManager);
+    scenarioManager->setNetWorkManager(config.netWorkManager());
+    scenarioManager->start(config.currentLaunchObject());
 
     qDebug() << "main ScenarioApp.exec()";
     return app.exec();

@@ -2,6 +2,7 @@
 
 #include "app/launchmessage.h"
 #include "config/configrules.h"
+#include "network/kelnetworkmanager.h"
 #include "platform/platform.h"
 
 #include <QCoreApplication>
@@ -87,6 +88,8 @@ ApplicationConfig::ApplicationConfig(QCoreApplication* application, const QStrin
 
     m_pTranslator = new QTranslator(m_pApplication);
     setLanguage(QString());
+
+    m_pNetWorkManager = createNetWorkManager(this);
 }
 
 ApplicationConfig::~ApplicationConfig()

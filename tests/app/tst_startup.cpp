@@ -66,6 +66,8 @@ void TestStartup::init()
 {
     m_world = std::make_unique<TestWorld>();
     QVERIFY(m_world->isValid());
+    // Start-up goes on only when the update service is installed.
+    QVERIFY(m_world->installServiceStandIn());
     QDir().mkpath(m_world->path(QStringLiteral("bin")));
     QVERIFY(QFile::copy(QStringLiteral(TAVIX_PROGRAM), program()));
     QVERIFY(QFile::setPermissions(program(), QFile::permissions(QStringLiteral(TAVIX_PROGRAM))));

@@ -1,4 +1,5 @@
 #include "config/applicationconfig.h"
+#include "network/ikelnetworkmanager.h"
 #include "config/configrules.h"
 
 #include "testworld.h"
@@ -324,12 +325,15 @@ void TestApplicationConfig::publishedProperties()
         QVERIFY2(value.type() == it.value().type(), qPrintable(it.key()));
         QVERIFY2(value == it.value(), qPrintable(it.key() + ": " + value.toString()));
     }
-    // Published once each, in this order, the scale factor last.
+    // Published once each, in this order, the scale factor last of the configuration's own; then the
+    // network center, created last, publishes its data folder.
     QList<QByteArray> order{"autoupdate"};
     for (const QString& name : stringProperties)
         order << name.toUtf8();
-    order << "scalefactor";
+    order << "scalefactor" << "netWorkCenterDir";
     QCOMPARE(qApp->dynamicPropertyNames(), order);
+    QVERIFY(config.netWorkManager());
+    QCOMPARE(config.netWorkManager()->getObject()->parent(), &config);
 
     QCOMPARE(config.installPath(), expected.value("installpath").toString());
     QCOMPARE(config.autoUpdate(), expected.value("autoupdate").toBool());

@@ -1,6 +1,7 @@
 #include "testworld.h"
 
 #include "platform/platform.h"
+#include "platform/processes.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,8 @@ TestWorld::TestWorld()
 
 TestWorld::~TestWorld()
 {
+    for (const QString& standIn : qAsConst(m_standIns))
+        Platform::terminateProcesses(standIn);
     Platform::setUpdaterConfigPath(QString());
     if (m_hadAllUsers)
         qputenv("ALLUSERSPROFILE", m_oldAllUsers);
@@ -68,4 +71,26 @@ QString TestWorld::writeFile(const QString& relative, const QByteArray& content)
 QString TestWorld::writeSystemSettings(const QString& application, const QByteArray& iniContent) const
 {
     return writeFile(QStringLiteral("xdg/Ombrel/%1.conf").arg(application), iniContent);
+}
+
+bool TestWorld::installServiceStandIn(const QString& version)
+{
+#ifdef TAVIX_SLEEPER
+    for (const QString& target : {Platform::webServerExecutable(), Platform::serviceExecutable()}) {
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::remove(target);
+        if (!QFile::copy(QStringLiteral(TAVIX_SLEEPER), target) ||
+            !QFile::setPermissions(target, QFile::permissions(target) | QFile::ExeOwner))
+            return false;
+        m_standIns << target;
+    }
+    QFile file(Platform::installedServerVersionFile());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.write("[versionInformation]\nversion=" + version.toUtf8() + "\n");
+    return true;
+#else
+    Q_UNUSED(version)
+    return false;
+#endif
 }

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // A fresh temporary world for one test: the common application-data folder ($ALLUSERSPROFILE),
@@ -30,12 +31,19 @@ public:
     // The Qt native-settings file of organisation "Ombrel", application <application>, system scope.
     QString writeSystemSettings(const QString& application, const QByteArray& iniContent) const;
 
+    // Installs a stand-in update service in the world's service folder: copies of a program that sleeps
+    // at the web server's and the service's executables, and ServerVersion.ini with the version, so the
+    // updater's supervision finds the service installed and starts it. Whatever runs from these two
+    // files is killed when the world goes away. False when the stand-in is not available (POSIX tests).
+    bool installServiceStandIn(const QString& version = QStringLiteral("1.0"));
+
 private:
     QTemporaryDir m_dir;
     QByteArray m_oldAllUsers;
     QByteArray m_oldXdgConfigDirs;
     bool m_hadAllUsers = false;
     bool m_hadXdgConfigDirs = false;
+    QStringList m_standIns;
 };
 
 #endif // TAVIX_TESTWORLD_H

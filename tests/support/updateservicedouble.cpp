@@ -9,9 +9,7 @@
 #include <memory>
 
 UpdateServiceDouble::UpdateServiceDouble(const QJsonObject& scenario, int channel, QObject* parent)
-    : QObject(parent)
-    , m_pIPC(new KelIPC(channel, true, this))
-    , m_scenario(scenario)
+    : QObject(parent), m_pIPC(new KelIPC(channel, true, this)), m_scenario(scenario)
 {
     connect(m_pIPC, &KelIPC::sigRecvInfo, this, &UpdateServiceDouble::onText, Qt::QueuedConnection);
 }
@@ -22,6 +20,11 @@ void UpdateServiceDouble::setScenario(const QJsonObject& scenario)
 {
     m_scenario = scenario;
     m_downloadAttempts.clear();
+}
+
+void UpdateServiceDouble::send(const QJsonArray& answers)
+{
+    play(answers);
 }
 
 bool UpdateServiceDouble::isConnected() const
@@ -106,8 +109,8 @@ void UpdateServiceDouble::onText(const QString& text)
     } else if (eventId == QLatin1String("ID_update_To_Server")) {
         const QString appname = request.value("property").toObject().value("appname").toString();
         const QJsonObject downloads = m_scenario.value("download").toObject();
-        const QJsonArray answers = downloads.contains(appname) ? downloads.value(appname).toArray()
-                                                                : downloads.value("*").toArray();
+        const QJsonArray answers =
+            downloads.contains(appname) ? downloads.value(appname).toArray() : downloads.value("*").toArray();
         const int attempt = m_downloadAttempts.value(appname, 0);
         m_downloadAttempts[appname] = attempt + 1;
         if (!answers.isEmpty() && answers.first().isArray())

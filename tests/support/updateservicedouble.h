@@ -1,8 +1,8 @@
 #ifndef TAVIX_UPDATESERVICEDOUBLE_H
 #define TAVIX_UPDATESERVICEDOUBLE_H
 
-#include <QJsonArray>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -31,6 +31,8 @@ public:
     ~UpdateServiceDouble() override;
 
     void setScenario(const QJsonObject& scenario);
+    // Sends answers now, whatever was asked (after those still waiting), one at a time in order.
+    void send(const QJsonArray& answers);
     QList<QJsonObject> requests() const { return m_requests; }
     QStringList rawRequests() const { return m_rawRequests; }
     bool isConnected() const;
@@ -40,7 +42,8 @@ public:
     static QJsonObject decode(const QString& text, bool* ok = nullptr);
 
     // Answers as the service sends them.
-    static QJsonObject checkFinish(const QString& appname, const QString& version, const QJsonObject& referenceDocument);
+    static QJsonObject checkFinish(const QString& appname, const QString& version,
+                                   const QJsonObject& referenceDocument);
     static QJsonObject progress(const QString& package, int percent);
     static QJsonObject finished(const QString& package, bool success);
     static QJsonObject installFinish(const QString& package, int result);

@@ -1,0 +1,168 @@
+#include "processes.h"
+
+#include "platform.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace Platform {
+
+QString serviceDir()
+{
+    return commonAppDataDir() + QStringLiteral("/Ombrel/TavixUpdateService");
+}
+
+QString webServerWorkingDir()
+{
+    return serviceDir() + QStringLiteral("/nginx-1.16.0");
+}
+
+QString webServerExecutable()
+{
+    return webServerWorkingDir() + QStringLiteral("/nginx") + executableSuffix();
+}
+
+QString serviceExecutable()
+{
+    return serviceDir() + QStringLiteral("/TavixUpdateService") + executableSuffix();
+}
+
+QString serviceStartDir()
+{
+    return commonAppDataDir();
+}
+
+QString installedServerVersionFile()
+{
+    return serviceDir() + QStringLiteral("/ServerVersion.ini");
+}
+
+// The configuration keeps the install path with a trailing backslash, the Windows separator. Elsewhere
+// a backslash is an ordinary file-name character, so it is read as the separator it stands for.
+static QString installFolder(const QString& installPath)
+{
+#ifdef Q_OS_WIN
+    return installPath;
+#else
+    QString folder = installPath;
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return folder;
+#endif
+}
+
+QString shippedServerVersionFile(const QString& installPath)
+{
+    return installFolder(installPath) + QStringLiteral("ServerVersion.ini");
+}
+
+QString serviceInstaller(const QString& installPath)
+{
+    return installFolder(installPath) + QStringLiteral("索维软件更新服务程序") + executableSuffix();
+}
+
+QStringList installerArguments()
+{
+    return {QStringLiteral("/SILENT"), QStringLiteral("/VERYSILENT")};
+}
+
+QStringList webServerArguments()
+{
+#ifdef Q_OS_WIN
+    return {};
+#else
+    return {QStringLiteral("-p"), webServerWorkingDir() + QLatin1Char('/'), QStringLiteral("-c"),
+            QStringLiteral("conf/nginx.conf")};
+#endif
+}
+
+QString webServerProcessName()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("nginx.exe");
+#else
+    return webServerExecutable();
+#endif
+}
+
+QString serviceProcessName()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("TavixUpdateService.exe");
+#else
+    return serviceExecutable();
+#endif
+}
+
+QString updaterProcessName()
+{
+#ifdef Q_OS_WIN
+    return QCoreApplication::applicationName() + QStringLiteral(".exe");
+#else
+    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+#endif
+}
+
+NameMatch nativeNameMatch()
+{
+#ifdef Q_OS_WIN
+    return NameMatch::Substring;
+#else
+    return NameMatch::WholeEntry;
+#endif
+}
+
+int countInTaskList(const QStringList& tasks, const QString& name, NameMatch match)
+{
+    if (name.isEmpty())
+        return 0;
+    int count = 0;
+    const bool fullPath = name.contains(QLatin1Char('/'));
+    for (const QString& entry : tasks) {
+        if (match == NameMatch::Substring) {
+            count += entry.count(name, Qt::CaseSensitive);
+        } else if (fullPath) {
+            if (entry == name)
+                ++count;
+        } else if (entry.mid(entry.lastIndexOf(QLatin1Char('/')) + 1) == name) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+bool taskListHas(const QStringList& tasks, const QString& name, bool multiple)
+{
+    return countInTaskList(tasks, name, nativeNameMatch()) >= (multiple ? 2 : 1);
+}
+
+QString taskEntry(const QString& exeTarget, const QByteArray& cmdline, const QByteArray& comm)
+{
+    if (!exeTarget.isEmpty())
+        return exeTarget;
+    const int end = cmdline.indexOf('\0');
+    const QByteArray argv0 = end < 0 ? cmdline : cmdline.left(end);
+    if (!argv0.isEmpty())
+        return QString::fromLocal8Bit(argv0);
+    QByteArray name = comm;
+    while (name.endsWith('\n'))
+        name.chop(1);
+    return QString::fromLocal8Bit(name);
+}
+
+bool startDetached(const QString& program, const QStringList& arguments, const QString& workingDir)
+{
+    return QProcess::startDetached(program, arguments, workingDir);
+}
+
+QStringList elevatedCommand(const QString& program, const QStringList& arguments, bool isRoot,
+                            const QString& pkexecPath)
+{
+    QStringList command;
+    if (!isRoot && !pkexecPath.isEmpty())
+        command << pkexecPath;
+    command << program << arguments;
+    return command;
+}
+
+} // namespace Platform

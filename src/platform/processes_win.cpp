@@ -1,0 +1,52 @@
+#include "processes.h"
+
+#include "win32/win32processes.h"
+
+#include <QByteArray>
+#include <QDebug>
+#include <QTextCodec>
+
+namespace {
+
+const unsigned long TaskListTimeoutMs = 30000;
+
+} // namespace
+
+namespace Platform {
+
+QStringList taskList(TaskListCodec codec)
+{
+    const std::string output = win32::runTaskList(TaskListTimeoutMs);
+    const QByteArray bytes(output.data(), static_cast<int>(output.size()));
+    QString text;
+    if (codec == TaskListCodec::Utf8) {
+        text = QString::fromUtf8(bytes);
+    } else if (QTextCodec* gbk = QTextCodec::codecForName("GBK")) {
+        text = gbk->toUnicode(bytes);
+    }
+    QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString& line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    }
+    return lines;
+}
+
+void terminateProcesses(const QString& name)
+{
+    win32::terminateProcessesByName(name.toUtf8().toStdString(), [](int index, unsigned long pid) {
+        qDebug() << "dwPidList[" << index << "]:" << pid;
+    });
+}
+
+bool shellOpen(const QString& file, const QString& workingDir)
+{
+    return win32::shellOpen(file.toStdWString(), workingDir.toStdWString());
+}
+
+bool runElevatedAndWait(const QString& program, const QStringList& arguments)
+{
+    return win32::runElevatedAndWait(program.toStdWString(), arguments.join(QLatin1Char(' ')).toStdWString());
+}
+
+} // namespace Platform

@@ -1,0 +1,365 @@
+#include "update/kelupdatemainpage.h"
+
+#include "cloud/ikelsoftwareupdate.h"
+#include "ipc/kelipc.h"
+#include "network/ikelnetworkmanager.h"
+#include "network/ikelwideareanetmanager.h"
+#include "ui/kelstopdownloadwidget.h"
+#include "update/kelupdatedata.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QMovie>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const int kServiceChannel = 23336;
+
+QString appString(const char* name)
+{
+    return qApp->property(name).toString();
+}
+
+} // namespace
+
+KelUpdateMainPage::KelUpdateMainPage(double scaleFactor, QWidget* parent) : QWidget(parent), m_dScaleFactor(scaleFactor)
+{
+    fillDefaultColorScheme();
+    m_pIPC = new KelIPC(kServiceChannel, false);
+    connect(m_pIPC, &KelIPC::sigRecvInfo, this, &KelUpdateMainPage::slotReceiveIPCMsg, Qt::QueuedConnection);
+    m_pUpdateData = new KelUpdateData(this);
+}
+
+KelUpdateMainPage::~KelUpdateMainPage()
+{
+    delete m_pIPC;
+}
+
+void KelUpdateMainPage::setNetWorkManager(IKelNetWorkManager* manager)
+{
+    m_pNetWorkManager = manager;
+    if (!manager)
+        return;
+    m_pWideAreaNetManager = manager->wideAreaNetManager();
+
+    IKelSoftWareUpdate* softWareUpdate = manager->softWareUpdate();
+    if (!softWareUpdate)
+        return;
+    QObject* versionCheck = softWareUpdate->getObject();
+    connect(this, SIGNAL(sglCheckSoftwareVer(QJsonObject)), versionCheck, SLOT(sltCheckSoftwareVersion(QJsonObject)),
+            Qt::DirectConnection);
+    connect(versionCheck, SIGNAL(sigVersionCheckResult(QJsonObject)), this, SLOT(slotVersionCheckResult(QJsonObject)));
+    connect(versionCheck, SIGNAL(sigHttpAuthenticateError()), this, SLOT(slotHttpAuthenticateError()));
+    connect(versionCheck, SIGNAL(sigHttpError()), this, SLOT(slotHttpError()));
+}
+
+void KelUpdateMainPage::setParam(QJsonObject param)
+{
+    Q_UNUSED(param)
+
+    QJsonObject launchInfo;
+    launchInfo.insert(QStringLiteral("projectName"), appString("projectName"));
+    launchInfo.insert(QStringLiteral("productmodel"), appString("productmodel"));
+    launchInfo.insert(QStringLiteral("curversion"), appString("buildversion"));
+    launchInfo.insert(QStringLiteral("regeditversion"), appString("regeditversion"));
+    launchInfo.insert(QStringLiteral("updatedDate"), appString("updatedDate"));
+    m_pUpdateData->setLaunchInfo(launchInfo);
+
+    applyColorScheme();
+    buildWindow();
+
+    const int iconSize = int(22 * m_dScaleFactor);
+    const QPixmap icon(QCoreApplication::applicationDirPath() + QStringLiteral("/") + appString("iconpath"));
+    if (!icon.isNull()) {
+        m_pIconLabel->setPixmap(icon.scaled(iconSize, iconSize, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    }
+
+    m_pTitleLabel->setText(m_pUpdateData->launchValue(QStringLiteral("projectName")));
+
+    m_bNeedUI = qApp->property("autoupdate").toBool();
+    qDebug() << "KelUpdateMainPage-m_bNeedUI" << m_bNeedUI;
+
+    showSearchVerFrame();
+
+    // One reachability check per run; its answer chooses the road to the version.
+    if (!m_bNetCheckConnected && m_pWideAreaNetManager) {
+        m_bNetCheckConnected = true;
+        connect(m_pWideAreaNetManager->getObject(), SIGNAL(sglResultNetWorkCheck(bool, QString)), this,
+                SLOT(slotResultNetWorkCheck(bool, QString)));
+        m_pWideAreaNetManager->checkNetWork(QStringLiteral("ClickedLoginButton"), QStringLiteral("openUrl"));
+    }
+}
+
+void KelUpdateMainPage::showWindow()
+{
+    m_bNeedUI = qApp->property("autoupdate").toBool();
+    qDebug() << "KelUpdateMainPage::showWindow()" << m_bNeedUI;
+    if (m_bNeedUI) {
+        showMinimized();
+        showNormal();
+    }
+}
+
+void KelUpdateMainPage::showPageWindow()
+{
+    qDebug() << "KelUpdateMainPage::showWindow()" << m_bNeedUI;
+    if (m_bNeedUI) {
+        show();
+    }
+}
+
+void KelUpdateMainPage::showSearchVerFrame()
+{
+    setTitleBanner(false);
+    qDebug() << "KelUpdateMainPage showSearchVerFrame";
+    m_pStackedWidget->setCurrentWidget(m_pSearchVerFrame);
+    m_pSearchMovie->start();
+    showPageWindow();
+}
+
+void KelUpdateMainPage::showFindNewFrame()
+{
+    setTitleBanner(false);
+    qDebug() << "KelUpdateMainPage showFindNewFrame";
+    m_pStackedWidget->setCurrentWidget(m_pFindNewFrame);
+    m_pNewVersionLabel->setText(m_pUpdateData->packageValue(QStringLiteral("version")));
+    m_pCurVersionLabel->setText(m_pUpdateData->launchValue(QStringLiteral("curversion")));
+    showPageWindow();
+}
+
+void KelUpdateMainPage::showDowndingFrame(bool mainApp)
+{
+    setTitleBanner(true);
+    setCloseEnabled(mainApp);
+    qDebug() << "KelUpdateMainPage showDowndingFrame" << mainApp;
+    m_pStackedWidget->setCurrentWidget(m_pDownloadingFrame);
+    m_pDownloadNoticeLabel->setText(mainApp ? QObject::tr("ID_SOFTWARE_DOWNLOADING_NOTICE_MAIN")
+                                            : QObject::tr("ID_SOFTWARE_DOWNLOADING_NOTICE_REF"));
+    setProgress(0);
+    m_pProgressBar->setStyleSheet(m_sProgressStyle);
+    m_pDownloadErrorArea->hide();
+    m_pDownloadLayout->setContentsMargins(0, int(20 * m_dScaleFactor), 0, int(48 * m_dScaleFactor));
+    showPageWindow();
+}
+
+void KelUpdateMainPage::showDownloadFailedFrame()
+{
+    setTitleBanner(true);
+    setCloseEnabled(true);
+    qDebug() << "KelUpdateMainPage showDownloadFailedFrame";
+    m_pStackedWidget->setCurrentWidget(m_pDownloadingFrame);
+    m_pProgressBar->setStyleSheet(m_sProgressFailStyle);
+    m_pDownloadLayout->setContentsMargins(0, int(20 * m_dScaleFactor), 0, int(18 * m_dScaleFactor));
+    m_pDownloadErrorArea->show();
+    showPageWindow();
+}
+
+void KelUpdateMainPage::showInstallingFrame(bool mainApp)
+{
+    setTitleBanner(true);
+    setCloseEnabled(false);
+    qDebug() << "KelUpdateMainPage showInstallingFrame";
+    m_pStackedWidget->setCurrentWidget(m_pInstallingFrame);
+    m_pInstallingLabel->setText(mainApp ? QObject::tr("ID_INSTALLING_SOFT") : QObject::tr("ID_INSTALLING_SOFT_REFER"));
+    m_pInstallingMovie->start();
+    showPageWindow();
+}
+
+void KelUpdateMainPage::showInstallFailedFrame()
+{
+    setTitleBanner(false);
+    qDebug() << "KelUpdateMainPage showInstallFailedFrame";
+    m_pStackedWidget->setCurrentWidget(m_pInstallFailedFrame);
+    m_pInstallingMovie->stop();
+    showPageWindow();
+}
+
+void KelUpdateMainPage::showInstallSucessFrame()
+{
+    setTitleBanner(false);
+    qDebug() << "KelUpdateMainPage showInstallSucessFrame";
+    m_pStackedWidget->setCurrentWidget(m_pInstallSuccessFrame);
+    m_pInstallingMovie->stop();
+    showPageWindow();
+}
+
+void KelUpdateMainPage::showNewestFrame(bool isNewest)
+{
+    setTitleBanner(false);
+    qDebug() << "KelUpdateMainPage showNewestFrame" << isNewest;
+    m_pStackedWidget->setCurrentWidget(m_pNewestFrame);
+    m_pNewestTipLabel->setText(isNewest ? QObject::tr("ID_SOFTWARE_ISNEWEST_TIP")
+                                        : QObject::tr("ID_SOFTWARE_ISNEWEST_TIP2"));
+    showPageWindow();
+}
+
+void KelUpdateMainPage::showNetErrorFrame()
+{
+    setTitleBanner(false);
+    setCloseEnabled(true);
+    m_pStackedWidget->setCurrentWidget(m_pNetErrorFrame);
+    showPageWindow();
+}
+
+void KelUpdateMainPage::showAdjustTimeFrame()
+{
+    setTitleBanner(false);
+    setCloseEnabled(true);
+    m_pStackedWidget->setCurrentWidget(m_pAdjustTimeFrame);
+    showPageWindow();
+}
+
+void KelUpdateMainPage::closeWindow()
+{
+    qDebug() << "KelUpdateMainPage closeWindow";
+    m_bClosing = true;
+    close();
+    QCoreApplication::exit(0);
+}
+
+void KelUpdateMainPage::setProgress(int value)
+{
+    m_pPercentLabel->setText(QStringLiteral("%1%").arg(value));
+    m_pProgressBar->setValue(value);
+    m_pProgressBar->update();
+}
+
+void KelUpdateMainPage::slotClickedMin(bool flag)
+{
+    Q_UNUSED(flag)
+    showMinimized();
+}
+
+void KelUpdateMainPage::slotClickedCloseBtn(bool flag)
+{
+    Q_UNUSED(flag)
+    if (!m_bDownloading || !m_bMainAppUpdate) {
+        closeWindow();
+        return;
+    }
+    if (!m_pStopDownloadWidget) {
+        m_pStopDownloadWidget =
+            new KelStopDownloadWidget(m_sSecondaryButtonStyle, m_sPrimaryButtonStyle, m_dScaleFactor, this);
+        connect(m_pStopDownloadWidget, &KelStopDownloadWidget::stopDownload, this,
+                &KelUpdateMainPage::slotClickedStopDownload);
+        connect(m_pStopDownloadWidget, &KelStopDownloadWidget::stopCancel, this,
+                &KelUpdateMainPage::slotClickedStopCancel);
+        // The box deletes itself when it is closed by other means; never keep a dangling pointer to it.
+        KelStopDownloadWidget* const box = m_pStopDownloadWidget;
+        connect(box, &QObject::destroyed, this, [this, box]() {
+            if (m_pStopDownloadWidget == box) {
+                m_pStopDownloadWidget = nullptr;
+            }
+        });
+    }
+    m_pStopDownloadWidget->show();
+}
+
+void KelUpdateMainPage::slotClickedStopDownload()
+{
+    m_bDownloading = false;
+    if (m_pStopDownloadWidget) {
+        // The box is inside its own button's click when it asks to stop: delete it once that returns.
+        m_pStopDownloadWidget->hide();
+        m_pStopDownloadWidget->deleteLater();
+        m_pStopDownloadWidget = nullptr;
+    }
+    sendMsgToServer(m_bMainAppUpdate ? IPC_STOPDOWNLOAD : IPC_STOPDOWNLOAD_REFERENCE);
+    closeWindow();
+}
+
+void KelUpdateMainPage::slotClickedStopCancel()
+{
+    if (m_pStopDownloadWidget) {
+        m_pStopDownloadWidget->hide();
+    }
+}
+
+void KelUpdateMainPage::slotHttpAuthenticateError()
+{
+    if (m_bNeedUI)
+        showAdjustTimeFrame();
+    else
+        closeWindow();
+}
+
+void KelUpdateMainPage::slotHttpError()
+{
+    setSearchNetFromWide(false);
+    checkVersionFromInternet();
+}
+
+void KelUpdateMainPage::slotResultNetWorkCheck(bool bStatus, QString sContent)
+{
+    Q_UNUSED(sContent)
+    // A check answers once.
+    if (!m_bNetCheckConnected)
+        return;
+    m_bNetCheckConnected = false;
+    if (m_pWideAreaNetManager) {
+        disconnect(m_pWideAreaNetManager->getObject(), SIGNAL(sglResultNetWorkCheck(bool, QString)), this,
+                   SLOT(slotResultNetWorkCheck(bool, QString)));
+    }
+    qDebug() << "TavixInteractiveSoftWidget slotResultNetWorkCheck" << bStatus;
+    if (bStatus) {
+        setSearchNetFromWide(true);
+        checkVersionFromWide();
+    } else {
+        setSearchNetFromWide(false);
+        checkVersionFromInternet();
+    }
+}
+
+void KelUpdateMainPage::checkVersionFromWide()
+{
+    QJsonObject infos;
+    infos.insert(QStringLiteral("host"), appString("host"));
+    infos.insert(QStringLiteral("productmodel"), appString("productmodel"));
+    infos.insert(QStringLiteral("buildversion"), appString("buildversion"));
+    qDebug() << "KelUpdateMainPage checkVersionFromWide" << infos;
+    emit sglCheckSoftwareVer(infos);
+}
+
+void KelUpdateMainPage::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_bDragging = true;
+        m_dragOffset = event->globalPos() - pos();
+        event->accept();
+    }
+}
+
+void KelUpdateMainPage::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_bDragging && event->buttons() != Qt::NoButton) {
+        move(event->globalPos() - m_dragOffset);
+        event->accept();
+    }
+}
+
+void KelUpdateMainPage::mouseReleaseEvent(QMouseEvent* event)
+{
+    Q_UNUSED(event)
+    m_bDragging = false;
+}
+
+void KelUpdateMainPage::closeEvent(QCloseEvent* event)
+{
+    if (m_bClosing) {
+        event->accept();
+        return;
+    }
+    slotClickedCloseBtn(false);
+    // When that ended the run, closeWindow() asked for this very close: let it through.
+    event->setAccepted(m_bClosing);
+}

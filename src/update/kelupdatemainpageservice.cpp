@@ -1,0 +1,320 @@
+// The page's conversation with the update service: the requests it sends, the reports it follows, the
+// version decision it applies and the download and installation sequence.
+#include "update/kelupdatemainpage.h"
+
+#include "ipc/kelipc.h"
+#include "ui/kelstopdownloadwidget.h"
+#include "update/installedversions.h"
+#include "update/ipcmessagecodec.h"
+#include "update/kelupdatedata.h"
+#include "update/servicerequests.h"
+#include "update/versiondecision.h"
+
+#include <QDebug>
+#include <QLabel>
+#include <QMovie>
+#include <QProgressBar>
+
+namespace {
+
+QString nameInMsg(const QJsonObject& answer)
+{
+    return answer.value(QLatin1String("msg")).toObject().value(QLatin1String("customField_1")).toString();
+}
+
+// The progress bar never shows less than this once a download has made progress.
+const int kSmallestProgressShown = 4;
+
+} // namespace
+
+// ---- Requests ----
+
+void KelUpdateMainPage::sendMsgToServer(int type)
+{
+    qDebug() << "KelUpdateMainPage sendMsgToServer" << m_pUpdateData->launchValue(QStringLiteral("productmodel"));
+    switch (type) {
+    case IPC_DOWNLOAD_MAIN:
+        qDebug() << "KelUpdateMainPage sendMsgToServer IPC_DOWNLOAD_MAIN";
+        downloadToServer();
+        break;
+    case IPC_STOPDOWNLOAD:
+        qDebug() << "KelUpdateMainPage sendMsgToServer IPC_STOPDOWNLOAD";
+        stopDownloadToServer();
+        break;
+    case IPC_DOWNLOAD_REFERENCE:
+        qDebug() << "KelUpdateMainPage sendMsgToServer IPC_DOWNLOAD_REFERENCE";
+        downloadReferenceToServer();
+        break;
+    case IPC_STOPDOWNLOAD_REFERENCE:
+        qDebug() << "KelUpdateMainPage sendMsgToServer IPC_STOPDOWNLOAD_REFERENCE";
+        stopDownloadReferenceToServer();
+        break;
+    case ICP_CHECK_VERSION:
+        qDebug() << "KelUpdateMainPage sendMsgToServer ICP_CHECK_VERSION";
+        checkVersionToServer();
+        break;
+    default:
+        break;
+    }
+}
+
+void KelUpdateMainPage::checkVersionFromInternet()
+{
+    qDebug() << "KelUpdateMainPage checkVersionFromInternet";
+    sendMsgToServer(ICP_CHECK_VERSION);
+}
+
+void KelUpdateMainPage::checkVersionToServer()
+{
+    const QJsonObject message =
+        ServiceRequests::checkVersion(m_pUpdateData->launchValue(QStringLiteral("productmodel")),
+                                      m_pUpdateData->launchValue(QStringLiteral("curversion")));
+    qDebug() << "KelUpdateMainPage checkVersionToServer" << message;
+    sendToServer(message);
+}
+
+void KelUpdateMainPage::downloadToServer()
+{
+    const QJsonObject message =
+        ServiceRequests::downloadMain(m_pUpdateData->packageInfo(), m_pUpdateData->referenceData());
+    qDebug() << "KelUpdateMainPage downloadToServer" << message;
+    m_sCurAppName = m_pUpdateData->packageValue(QStringLiteral("appname"));
+    sendToServer(message);
+}
+
+void KelUpdateMainPage::downloadReferenceToServer()
+{
+    QJsonObject entry;
+    if (!ServiceRequests::firstPending(m_pUpdateData->pendingReferences(), &entry))
+        return;
+    const QJsonObject message = ServiceRequests::downloadReference(entry);
+    qDebug() << "-----downloadReferenceToServer" << message;
+    m_sCurAppName = entry.value(QLatin1String("appname")).toString();
+    sendToServer(message);
+}
+
+void KelUpdateMainPage::stopDownloadToServer()
+{
+    const QJsonObject message = ServiceRequests::stop(m_pUpdateData->packageValue(QStringLiteral("url")),
+                                                      m_pUpdateData->packageValue(QStringLiteral("appname")));
+    qDebug() << "KelUpdateMainPage stopDownloadToServer" << message;
+    sendToServer(message);
+}
+
+void KelUpdateMainPage::stopDownloadReferenceToServer()
+{
+    const QMap<QString, QJsonObject> pending = m_pUpdateData->pendingReferences();
+    if (pending.isEmpty())
+        return;
+    sendToServer(ServiceRequests::stopReference(pending, m_sCurAppName));
+}
+
+void KelUpdateMainPage::sendToServer(const QJsonObject& message)
+{
+    m_pIPC->sentInfo(IpcMessageCodec::encode(message));
+}
+
+// ---- Receiving ----
+
+void KelUpdateMainPage::slotReceiveIPCMsg(QString sReceiveMsg)
+{
+    QJsonObject message;
+    QString jsonText;
+    if (!IpcMessageCodec::decode(sReceiveMsg, &message, &jsonText))
+        return;
+    const QString eventId = message.value(QLatin1String("eventid")).toString();
+    qDebug() << "KelUpdateMainPage slotReceiveIPCMsg" << eventId << jsonText;
+    if (eventId == QLatin1String("ID_Server_Progress"))
+        downloadProgressFromServer(message);
+    else if (eventId == QLatin1String("ID_Server_Finished"))
+        downloadFinishFromServer(message);
+    else if (eventId == QLatin1String("ID_Install_Finish"))
+        installFinishFromServer(message);
+    else if (eventId == QLatin1String("ID_Check_Finish"))
+        receiveVersionFromServer(message);
+}
+
+// ---- Version decision ----
+
+namespace {
+
+VersionDecision::Launch launchOf(const KelUpdateData& data)
+{
+    return {data.launchValue(QStringLiteral("productmodel")), data.launchValue(QStringLiteral("curversion")),
+            data.launchValue(QStringLiteral("regeditversion"))};
+}
+
+} // namespace
+
+void KelUpdateMainPage::receiveVersionFromServer(QJsonObject answer)
+{
+    qDebug() << "KelUpdateMainPage receiveVersionFromServer" << answer;
+    const VersionDecision::Result decision =
+        VersionDecision::decideServiceAnswer(answer, launchOf(*m_pUpdateData), installedVersions, m_bNeedUI);
+    if (decision.outcome == VersionDecision::Outcome::Dropped)
+        return;
+
+    setCloseEnabled(true);
+    m_pSearchMovie->stop();
+    qDebug() << "receiveVersionFromServer"
+             << "local version" << decision.localVersion << "server version" << decision.serverVersion << "displayname"
+             << decision.displayName;
+    m_pUpdateData->setServerVersionInfo(decision.package);
+    checkReferencePackages(m_pUpdateData->referenceList());
+    if (decision.serverVersion != decision.localVersion) {
+        qDebug() << "receiveVersionFromServer"
+                 << "regeditversion" << m_pUpdateData->launchValue(QStringLiteral("regeditversion"))
+                 << decision.installed;
+    }
+    applyVersionOutcome(decision.outcome);
+}
+
+void KelUpdateMainPage::slotVersionCheckResult(QJsonObject jsonObj)
+{
+    m_pUpdateData->setInternetVersionInfo(jsonObj);
+    const VersionDecision::Result decision =
+        VersionDecision::decideInternetResult(m_pUpdateData->packageInfo(), m_pUpdateData->referenceList(),
+                                              launchOf(*m_pUpdateData), installedVersions, m_bNeedUI);
+    checkReferencePackages(m_pUpdateData->referenceList());
+    m_pSearchMovie->stop();
+    applyVersionOutcome(decision.outcome);
+}
+
+void KelUpdateMainPage::checkReferencePackages(QJsonArray list)
+{
+    m_pUpdateData->setPendingReferences(VersionDecision::pendingReferences(list, installedVersions));
+}
+
+void KelUpdateMainPage::applyVersionOutcome(VersionDecision::Outcome outcome)
+{
+    switch (outcome) {
+    case VersionDecision::Outcome::Dropped:
+        break;
+    case VersionDecision::Outcome::NetworkError:
+        showNetErrorFrame();
+        break;
+    case VersionDecision::Outcome::UpToDate:
+        showNewestFrame(true);
+        break;
+    case VersionDecision::Outcome::InstalledAfterRestart:
+        showNewestFrame(false);
+        break;
+    case VersionDecision::Outcome::NewVersion:
+        showFindNewFrame();
+        break;
+    case VersionDecision::Outcome::DownloadNow:
+        downloadApp();
+        break;
+    case VersionDecision::Outcome::EndRun:
+        closeWindow();
+        break;
+    }
+}
+
+// ---- Download and installation ----
+
+void KelUpdateMainPage::slotClickedDownloadNow(bool flag)
+{
+    Q_UNUSED(flag)
+    setProgress(0);
+    downloadApp();
+}
+
+void KelUpdateMainPage::downloadApp()
+{
+    qDebug() << "KelUpdateMainPage downloadApp";
+    m_bDownloading = true;
+    if (m_pUpdateData->pendingReferences().isEmpty()) {
+        m_bMainAppUpdate = true;
+        sendMsgToServer(IPC_DOWNLOAD_MAIN);
+        showDowndingFrame(true);
+    } else {
+        m_bMainAppUpdate = false;
+        sendMsgToServer(IPC_DOWNLOAD_REFERENCE);
+        showDowndingFrame(false);
+    }
+}
+
+void KelUpdateMainPage::downloadProgressFromServer(QJsonObject answer)
+{
+    const QString name = nameInMsg(answer);
+    qDebug() << "KelUpdateMainPage downloadProgressFromServer"
+             << "CurAppName" << m_sCurAppName << "progress appname" << name;
+    if (name != m_sCurAppName)
+        return;
+    showProgressValue(answer.value(QLatin1String("msg")).toObject(), answer.value(QLatin1String("progess")).toInt(0),
+                      answer.value(QLatin1String("tpye")).toString());
+}
+
+void KelUpdateMainPage::showProgressValue(QJsonObject msg, int progress, QString type)
+{
+    Q_UNUSED(msg)
+    Q_UNUSED(type)
+    qDebug() << "KelUpdateMainPage progress value" << progress;
+    if (progress <= 0)
+        return;
+    m_pPercentLabel->setText(QStringLiteral("%1%").arg(progress));
+    m_pProgressBar->setValue(progress < kSmallestProgressShown ? kSmallestProgressShown : progress);
+    m_pProgressBar->update();
+}
+
+void KelUpdateMainPage::downloadFinishFromServer(QJsonObject answer)
+{
+    qDebug() << "KelUpdateMainPage downloadFinishFromServer";
+    if (nameInMsg(answer) != m_sCurAppName)
+        return;
+    qDebug() << "KelUpdateMainPage downloadFinishFromServer" << m_sCurAppName;
+    m_bDownloading = false;
+    downloadFinished(answer.value(QLatin1String("result")).toBool(false),
+                     answer.value(QLatin1String("msg")).toObject());
+}
+
+void KelUpdateMainPage::downloadFinished(bool success, QJsonObject msg)
+{
+    Q_UNUSED(msg)
+    qDebug() << "KelUpdateMainPage::downloadFinished" << success;
+    if (m_pStopDownloadWidget) {
+        KelStopDownloadWidget* const box = m_pStopDownloadWidget;
+        m_pStopDownloadWidget = nullptr;
+        delete box;
+    }
+    if (success) {
+        m_pPercentLabel->setText(QStringLiteral("%1%").arg(100));
+        m_pProgressBar->setValue(100);
+        m_pPercentLabel->repaint();
+        showInstallingFrame(m_bMainAppUpdate);
+        return;
+    }
+    showDownloadFailedFrame();
+    if (!m_bNeedUI)
+        closeWindow();
+}
+
+void KelUpdateMainPage::installFinishFromServer(QJsonObject answer)
+{
+    qDebug() << "KelUpdateMainPage installFinishFromServer";
+    const QString name = answer.value(QLatin1String("appname")).toString();
+    qDebug() << "KelUpdateMainPage installFinishFromServer"
+             << "sCurAppName" << m_sCurAppName << "sAppName from server" << name << "mainApp update"
+             << m_bMainAppUpdate;
+    if (name != m_sCurAppName)
+        return;
+    const int result = answer.value(QLatin1String("result")).toInt(0);
+    m_bDownloading = false;
+    setCloseEnabled(true);
+    if (result != 0) {
+        showInstallFailedFrame();
+        if (!m_bNeedUI)
+            closeWindow();
+        return;
+    }
+    if (m_bMainAppUpdate) {
+        m_bMainAppUpdate = false;
+        showInstallSucessFrame();
+        if (!m_bNeedUI)
+            closeWindow();
+        return;
+    }
+    m_pUpdateData->removePendingReference(m_sCurAppName);
+    downloadApp();
+}

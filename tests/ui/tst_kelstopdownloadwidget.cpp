@@ -1,0 +1,180 @@
+#include "ui/kelcolorscheme.h"
+#include "ui/kelstopdownloadwidget.h"
+#include "ui/tavixresources.h"
+
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QPointer>
+#include <QToolButton>
+#include <QTranslator>
+#include <QtTest>
+
+class TestKelStopDownloadWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void geometry_data();
+    void geometry();
+    void answers_data();
+    void answers();
+    void blueSchemeButtons();
+    void textsAndOneLineMessage_data();
+    void textsAndOneLineMessage();
+    void closingOtherwiseDeletesIt();
+
+private:
+    static QToolButton* button(KelStopDownloadWidget& box, const char* name)
+    {
+        return box.findChild<QToolButton*>(QLatin1String(name));
+    }
+};
+
+void TestKelStopDownloadWidget::initTestCase()
+{
+    initTavixResources();
+}
+
+void TestKelStopDownloadWidget::geometry_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QSize>("box");
+    QTest::addColumn<QSize>("content");
+    QTest::addColumn<QSize>("button");
+    QTest::addColumn<QString>("fontSize");
+    QTest::newRow("scale 1") << 1.0 << QSize(320, 150) << QSize(312, 142) << QSize(100, 32) << "font-size: 14px;";
+    // 256 - 6.4 and 120 - 6.4 truncate to 249 and 113.
+    QTest::newRow("scale 0.8") << 0.8 << QSize(256, 120) << QSize(249, 113) << QSize(80, 25) << "font-size: 11.2px;";
+    QTest::newRow("scale 2") << 2.0 << QSize(640, 300) << QSize(624, 284) << QSize(200, 64) << "font-size: 28px;";
+}
+
+void TestKelStopDownloadWidget::geometry()
+{
+    QFETCH(double, scale);
+    QFETCH(QSize, box);
+    QFETCH(QSize, content);
+    QFETCH(QSize, button);
+    QFETCH(QString, fontSize);
+
+    KelStopDownloadWidget widget(QStringLiteral("ok"), QStringLiteral("cancel"), scale, nullptr);
+    widget.setAttribute(Qt::WA_DeleteOnClose, false);
+    widget.show();
+    QCOMPARE(widget.size(), box);
+    QVERIFY(widget.windowFlags().testFlag(Qt::SplashScreen));
+    QVERIFY(widget.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(widget.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(widget.windowModality(), Qt::ApplicationModal);
+    QVERIFY(widget.testAttribute(Qt::WA_TranslucentBackground));
+
+    const QList<QFrame*> frames = widget.findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(frames.size(), 2);
+    QFrame* background = frames.at(0);
+    QFrame* contentFrame = frames.at(1);
+    QCOMPARE(background->geometry(), QRect(QPoint(int(4 * scale), int(4 * scale)), content));
+    QVERIFY(qobject_cast<QGraphicsDropShadowEffect*>(background->graphicsEffect()));
+    QCOMPARE(contentFrame->size(), content);
+    QCOMPARE(contentFrame->pos(), QPoint(int(4 * scale), int(4 * scale)));
+
+    QCOMPARE(this->button(widget, "okButton")->size(), button);
+    QCOMPARE(this->button(widget, "cancelButton")->size(), button);
+    QCOMPARE(this->button(widget, "okButton")->cursor().shape(), Qt::PointingHandCursor);
+    for (QLabel* label : contentFrame->findChildren<QLabel*>()) {
+        QVERIFY2(label->styleSheet().contains(fontSize), qPrintable(label->styleSheet()));
+    }
+    // Both buttons lie inside the white area.
+    QVERIFY(contentFrame->rect().contains(this->button(widget, "cancelButton")->geometry()));
+}
+
+void TestKelStopDownloadWidget::answers_data()
+{
+    QTest::addColumn<QString>("buttonName");
+    QTest::addColumn<int>("stops");
+    QTest::addColumn<int>("cancels");
+    QTest::newRow("OK confirms") << "okButton" << 1 << 0;
+    QTest::newRow("Cancel declines") << "cancelButton" << 0 << 1;
+}
+
+void TestKelStopDownloadWidget::answers()
+{
+    QFETCH(QString, buttonName);
+    QFETCH(int, stops);
+    QFETCH(int, cancels);
+
+    KelStopDownloadWidget widget(QString(), QString(), 1.0, nullptr);
+    widget.show();
+    QSignalSpy stopSpy(&widget, &KelStopDownloadWidget::stopDownload);
+    QSignalSpy cancelSpy(&widget, &KelStopDownloadWidget::stopCancel);
+    QTest::mouseClick(widget.findChild<QToolButton*>(buttonName), Qt::LeftButton);
+    QCOMPARE(stopSpy.count(), stops);
+    QCOMPARE(cancelSpy.count(), cancels);
+    // The box only reports: it neither hides nor closes itself.
+    QVERIFY(widget.isVisible());
+}
+
+void TestKelStopDownloadWidget::blueSchemeButtons()
+{
+    const KelColorScheme scheme = KelColorScheme::fromProperties(KelColorScheme::Properties(), 1.0);
+    // As the page builds it: the white button for OK, the filled one for Cancel.
+    KelStopDownloadWidget widget(scheme.secondaryButtonStyle(), scheme.primaryButtonStyle(), 1.0, nullptr);
+    const QString ok = button(widget, "okButton")->styleSheet();
+    const QString cancel = button(widget, "cancelButton")->styleSheet();
+    QVERIFY(ok.startsWith(QLatin1String("QToolButton{background-color:#FFFFFF;border: 1px solid #d9d9d9;")));
+    QVERIFY(cancel.startsWith(QLatin1String("QToolButton{background-color:#1890FF;")));
+}
+
+void TestKelStopDownloadWidget::textsAndOneLineMessage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("ok");
+    QTest::addColumn<QString>("cancel");
+    QTest::newRow("en_US") << "en_US"
+                           << "The software is downloading,turn it off?"
+                           << "OK"
+                           << "Cancel";
+    QTest::newRow("zh_CN") << "zh_CN" << QStringLiteral("软件正在下载，确定要关闭吗？") << QStringLiteral("确定")
+                           << QStringLiteral("取消");
+}
+
+void TestKelStopDownloadWidget::textsAndOneLineMessage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, message);
+    QFETCH(QString, ok);
+    QFETCH(QString, cancel);
+
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/translations/TavixSoftwareUpdate_%1.qm").arg(language)));
+    QCoreApplication::installTranslator(&translator);
+    KelStopDownloadWidget widget(QString(), QString(), 1.0, nullptr);
+    QCoreApplication::removeTranslator(&translator);
+
+    QCOMPARE(button(widget, "okButton")->text(), ok);
+    QCOMPARE(button(widget, "cancelButton")->text(), cancel);
+    QLabel* messageLabel = nullptr;
+    for (QLabel* label : widget.findChildren<QLabel*>()) {
+        if (label->text() == message) {
+            messageLabel = label;
+        }
+    }
+    QVERIFY(messageLabel);
+    QVERIFY(messageLabel->wordWrap());
+    // One line high, whatever the text: a longer text is cut, the row does not grow.
+    messageLabel->setText(message.repeated(4));
+    widget.show();
+    QCOMPARE(messageLabel->height(), 22);
+    QCOMPARE(widget.size(), QSize(320, 150));
+}
+
+void TestKelStopDownloadWidget::closingOtherwiseDeletesIt()
+{
+    QPointer<KelStopDownloadWidget> widget = new KelStopDownloadWidget(QString(), QString(), 1.0, nullptr);
+    widget->show();
+    widget->close();
+    QTRY_VERIFY(widget.isNull());
+}
+
+QTEST_MAIN(TestKelStopDownloadWidget)
+#include "tst_kelstopdownloadwidget.moc"
