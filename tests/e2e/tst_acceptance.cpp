@@ -257,6 +257,8 @@ void TestAcceptance::supervision()
         QCOMPARE(starts.first(), QStringList({folder, "-p", folder + "/", "-c", "conf/nginx.conf"}).join('\t'));
         QCOMPARE(requestTexts(world.serviceRequests()),
                  QStringList{"ID_Update_New_Version " + world.product().productModel + " " + localVersion});
+        // The service the updater started is still up (and is the only process of the world that is).
+        QVERIFY(!world.processes().isEmpty());
     } else {
         QCOMPARE(messages.last(), QStringLiteral("main updateServer app exit"));
         QCOMPARE(indexOfLine(messages, QStringLiteral("main ScenarioApp.exec()")), -1);
