@@ -1,7 +1,8 @@
 // Lays out an acceptance world in a folder of its own, for the demonstration and the screenshots:
 //
 //   tavix_acceptance_world --root DIR --updater P --service P --webserver P
-//                          [--scenario demo|uptodate|installed|downloadfail|installfail] [--language L] [--silent]
+//                          [--scenario demo|uptodate|installed|downloadfail|installfail|current]
+//                          [--language L] [--silent]
 //
 // The world gets an installed update service (the test double) answering from the named scenario, the
 // product's and the updater's version files, and no Internet (the probes point at closed loopback ports),
@@ -51,9 +52,11 @@ QJsonObject scenarioNamed(const QString& name, const QString& productModel, cons
         {UpdateServiceDouble::referenceEntry(
             QStringLiteral("Tavix Fonts"), QStringLiteral("http://127.0.0.1/packages/%1.setup.zip").arg(referenceName),
             QStringLiteral("1.1"))});
-    const QString offered = name == QLatin1String("uptodate") ? localVersion : newVersion;
-    const QJsonArray check{UpdateServiceDouble::delay(1500),
-                           UpdateServiceDouble::checkFinish(productModel, offered, references)};
+    const bool current = name == QLatin1String("current");
+    const QString offered = name == QLatin1String("uptodate") || current ? localVersion : newVersion;
+    QJsonArray check{UpdateServiceDouble::checkFinish(productModel, offered, references)};
+    if (!current)
+        check.prepend(UpdateServiceDouble::delay(1500));
     const QJsonArray referenceDownload =
         concat({progressOverTime(referenceName, 4, 400),
                 {UpdateServiceDouble::finished(referenceName, true), UpdateServiceDouble::delay(2000),
@@ -89,7 +92,7 @@ int main(int argc, char* argv[])
     const QCommandLineOption updaterOption("updater", "The built TavixSoftwareUpdate.", "file");
     const QCommandLineOption serviceOption("service", "The built update-service test double.", "file");
     const QCommandLineOption webServerOption("webserver", "The built stand-in web server.", "file");
-    const QCommandLineOption scenarioOption("scenario", "demo, uptodate, installed, downloadfail or installfail.",
+    const QCommandLineOption scenarioOption("scenario", "demo, uptodate, installed, downloadfail, installfail or current (answers the local version at once).",
                                             "name", "demo");
     const QCommandLineOption languageOption("language", "Language of the launch message.", "name", "en_US");
     const QCommandLineOption silentOption("silent", "A launch that allows no window.");
@@ -104,7 +107,7 @@ int main(int argc, char* argv[])
         return 2;
     }
     const QString scenario = parser.value(scenarioOption);
-    if (!QStringList{"demo", "uptodate", "installed", "downloadfail", "installfail"}.contains(scenario)) {
+    if (!QStringList{"demo", "uptodate", "installed", "downloadfail", "installfail", "current"}.contains(scenario)) {
         err << "unknown scenario " << scenario << "\n";
         return 2;
     }
