@@ -7,7 +7,12 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <climits>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -17,12 +22,23 @@
 
 namespace {
 
-QByteArray readProcFile(const QString& path)
+// Reads a small /proc file whole with plain system calls (the task list reads a few per process, and a
+// start-up takes one list, so this stays cheap).
+QByteArray readProcFile(const char* path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
+    QByteArray content;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return content;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof(buffer));
+        if (got <= 0)
+            break;
+        content.append(buffer, static_cast<int>(got));
+    }
+    ::close(fd);
+    return content;
 }
 
 // A process that has ended but was not yet reaped (or is being reaped) is no longer running.
@@ -39,23 +55,38 @@ bool isDead(const QByteArray& stat)
 std::vector<std::pair<pid_t, QString>> readProcesses()
 {
     std::vector<std::pair<pid_t, QString>> processes;
-    QDir proc(QStringLiteral("/proc"));
-    const QStringList names = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     std::vector<pid_t> pids;
-    for (const QString& name : names) {
-        bool isNumber = false;
-        const qlonglong pid = name.toLongLong(&isNumber);
-        if (isNumber && pid > 0)
-            pids.push_back(static_cast<pid_t>(pid));
+    if (DIR* proc = ::opendir("/proc")) {
+        while (const dirent* entry = ::readdir(proc)) {
+            char* end = nullptr;
+            const long pid = std::strtol(entry->d_name, &end, 10);
+            if (end != entry->d_name && *end == '\0' && pid > 0)
+                pids.push_back(static_cast<pid_t>(pid));
+        }
+        ::closedir(proc);
     }
     std::sort(pids.begin(), pids.end());
+    char path[64];
+    char target[PATH_MAX];
     for (pid_t pid : pids) {
-        const QString base = QStringLiteral("/proc/%1/").arg(pid);
-        if (isDead(readProcFile(base + QStringLiteral("stat"))))
+        std::snprintf(path, sizeof(path), "/proc/%d/stat", static_cast<int>(pid));
+        if (isDead(readProcFile(path)))
             continue;
-        const QString exe = QFile::symLinkTarget(base + QStringLiteral("exe"));
-        const QString entry = Platform::taskEntry(exe, readProcFile(base + QStringLiteral("cmdline")),
-                                                  readProcFile(base + QStringLiteral("comm")));
+        std::snprintf(path, sizeof(path), "/proc/%d/exe", static_cast<int>(pid));
+        const ssize_t length = ::readlink(path, target, sizeof(target) - 1);
+        const QString exe = length > 0 ? QFile::decodeName(QByteArray(target, static_cast<int>(length))) : QString();
+        // The command line, and then the name, are read only when what comes before them gives nothing.
+        QByteArray cmdline;
+        QByteArray comm;
+        if (exe.isEmpty()) {
+            std::snprintf(path, sizeof(path), "/proc/%d/cmdline", static_cast<int>(pid));
+            cmdline = readProcFile(path);
+            if (Platform::taskEntry(QString(), cmdline, QByteArray()).isEmpty()) {
+                std::snprintf(path, sizeof(path), "/proc/%d/comm", static_cast<int>(pid));
+                comm = readProcFile(path);
+            }
+        }
+        const QString entry = Platform::taskEntry(exe, cmdline, comm);
         if (!entry.isEmpty())
             processes.emplace_back(pid, entry);
     }
