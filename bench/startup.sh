@@ -62,6 +62,7 @@ world "$work/a" current --silent
     . "$work/a/world.env"
     cd "$(dirname "$WORLD_SERVICE")" && exec "$WORLD_SERVICE" >/dev/null 2>&1
 ) &
+disown
 (
     . "$work/a/world.env"
     for _ in $(seq 50); do [[ -S "$ALLUSERSPROFILE/Ombrel/TavixUpdateService/kelipc-23336.sock" ]] && break; sleep 0.1; done

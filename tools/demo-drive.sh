@@ -35,6 +35,7 @@ trap stop_world EXIT
 rm -f "$WORLD_LOG_DIR"/log_*.txt
 # The service first, as an installed service would already run; the updater finds it running.
 (cd "$(dirname "$WORLD_SERVICE")" && exec "$WORLD_SERVICE" >/dev/null 2>&1) &
+disown
 "$WORLD_PROGRAM" "$WORLD_MESSAGE" >"$out/updater-output.txt" 2>&1 &
 updater=$!
 
