@@ -268,6 +268,7 @@ void KelUpdateMainPage::slotClickedCloseBtn(bool flag)
 void KelUpdateMainPage::slotClickedStopDownload()
 {
     m_bDownloading = false;
+    m_bPackageUnderWay = false;
     if (m_pStopDownloadWidget) {
         // The box is inside its own button's click when it asks to stop: delete it once that returns.
         m_pStopDownloadWidget->hide();
