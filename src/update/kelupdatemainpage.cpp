@@ -42,6 +42,8 @@ KelUpdateMainPage::KelUpdateMainPage(double scaleFactor, QWidget* parent) : QWid
 
 KelUpdateMainPage::~KelUpdateMainPage()
 {
+    // While the page is still whole: the box reports its end to the page.
+    delete m_pStopDownloadWidget;
     delete m_pIPC;
 }
 
