@@ -40,15 +40,15 @@ QJsonObject KelCloudCommmonSyncInterface::getAndWait(const QString& url)
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
 
+    // The status line is written for every reply, also for one that has not finished in time.
+    const bool finished = reply->isFinished();
+    const ReplyResult evaluated = evaluateReply(reply);
     QJsonObject result;
-    if (reply->isFinished()) {
-        const ReplyResult evaluated = evaluateReply(reply);
-        if (evaluated.outcome == Outcome::Finished) {
-            logFinished(evaluated.object);
-            result = evaluated.object;
-        }
-    } else {
+    if (!finished) {
         reply->abort(); // too late: the answer is discarded
+    } else if (evaluated.outcome == Outcome::Finished) {
+        logFinished(evaluated.object);
+        result = evaluated.object;
     }
     reply->deleteLater();
     return result;

@@ -19,7 +19,7 @@ QString KelCloudPhpInsideInterface::httpGet(QMap<QString, QString> params, QStri
     const QString url = getUrl(params, composeBase(host), path);
     qDebug() << "KelCloudPhpInsideInterface::httpGet"
              << "geturl" << urlText(url);
-    qDebug() << "KelCloudPhpInsideInterface::httpGet" << accessibilityName();
+    qDebug().noquote() << "KelCloudPhpInsideInterface::httpGet" << accessibilityText();
     if (networkNotAccessible())
         qDebug() << "KelCloudPhpInsideInterface::httpGet"
                  << "emit sglHttpConnectError";

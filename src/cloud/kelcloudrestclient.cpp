@@ -4,7 +4,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QMetaEnum>
 #include <QMutexLocker>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -94,12 +93,11 @@ bool KelCloudRestClient::networkNotAccessible() const
     return m_pNetworkManager->networkAccessible() == QNetworkAccessManager::NotAccessible;
 }
 
-QString KelCloudRestClient::accessibilityName() const
+QString KelCloudRestClient::accessibilityText() const
 {
-    const int value = m_pNetworkManager->networkAccessible();
-    const QMetaEnum names = QMetaEnum::fromType<QNetworkAccessManager::NetworkAccessibility>();
-    const char* key = names.valueToKey(value);
-    return key ? QString::fromLatin1(key) : QString::number(value);
+    QString text;
+    QDebug(&text).nospace().noquote() << m_pNetworkManager->networkAccessible();
+    return text;
 }
 
 void KelCloudRestClient::setAccessibleAgain()

@@ -96,7 +96,8 @@ protected:
     // The same check for DELETE, which leaves the timer alone.
     bool refuseDeleteWhenNotAccessible();
     bool networkNotAccessible() const;
-    QString accessibilityName() const;
+    // The manager's accessibility as the debug stream writes the enumerator ("QNetworkAccessManager::Accessible").
+    QString accessibilityText() const;
     void startReplyTimer();
     void stopReplyTimer();
 

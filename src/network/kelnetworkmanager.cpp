@@ -3,6 +3,7 @@
 #include "cloud/kelcloudcommon.h"
 #include "cloud/kelsoftwareupdate.h"
 #include "network/kelwideareanetmanager.h"
+#include "platform/platform.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,7 +11,7 @@
 
 KelNetWorkManager::KelNetWorkManager(QObject* parent) : QObject(parent), m_pTranslator(new QTranslator(this))
 {
-    const QString dataDir = qEnvironmentVariable("ALLUSERSPROFILE") + QStringLiteral("/Ombrel/NetWorkCenter");
+    const QString dataDir = dataDirectory();
     if (!QDir(dataDir).exists())
         QDir().mkpath(dataDir);
     if (QCoreApplication* application = QCoreApplication::instance())
@@ -22,6 +23,11 @@ KelNetWorkManager::~KelNetWorkManager()
     // The services are children; the translator must not stay installed once it is gone.
     if (QCoreApplication::instance())
         QCoreApplication::removeTranslator(m_pTranslator);
+}
+
+QString KelNetWorkManager::dataDirectory()
+{
+    return Platform::commonAppDataDir() + QStringLiteral("/Ombrel/NetWorkCenter");
 }
 
 QObject* KelNetWorkManager::getObject()

@@ -24,6 +24,9 @@ public:
     IKelCloudCommon* cloudCommon() override;
     void loadTranslator(QString language) override;
 
+    // The network center's machine-wide data folder: <common application data>/Ombrel/NetWorkCenter.
+    static QString dataDirectory();
+
     // The translation file loadTranslator() chooses for a language name (letter case ignored).
     static QString translationFile(const QString& language);
 

@@ -16,7 +16,14 @@ QString updaterConfigPath()
     QMutexLocker locker(&g_configPathMutex);
     if (!g_configPath.isEmpty())
         return g_configPath;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/version.ini");
+    return updaterConfigPathIn(QCoreApplication::applicationDirPath());
+}
+
+QString updaterConfigPathIn(const QString& applicationDir)
+{
+    if (applicationDir.isEmpty())
+        return QStringLiteral("version.ini");
+    return applicationDir + QStringLiteral("/version.ini");
 }
 
 void setUpdaterConfigPath(const QString& path)

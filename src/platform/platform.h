@@ -23,6 +23,8 @@ QString executableSuffix();
 // Tests point it elsewhere with setUpdaterConfigPath(); an empty path restores the default.
 QString updaterConfigPath();
 void setUpdaterConfigPath(const QString& path);
+// Pure: "<applicationDir>/version.ini", or the bare name "version.ini" when the folder is not known.
+QString updaterConfigPathIn(const QString& applicationDir);
 
 // Qt's native settings in system scope for organisation "Ombrel" and the given application: the
 // registry (32-bit view) on Windows; elsewhere the INI file <dir>/Ombrel/<application>.conf, with <dir>

@@ -138,8 +138,14 @@ bool taskListHas(const QStringList& tasks, const QString& name, bool multiple)
 
 QString taskEntry(const QString& exeTarget, const QByteArray& cmdline, const QByteArray& comm)
 {
-    if (!exeTarget.isEmpty())
+    if (!exeTarget.isEmpty()) {
+        // A program whose file was replaced or removed while it runs keeps running from the old file; the
+        // kernel then marks the link target. It is still the program at that path.
+        static const QString replacedMark = QStringLiteral(" (deleted)");
+        if (exeTarget.endsWith(replacedMark) && exeTarget.size() > replacedMark.size())
+            return exeTarget.left(exeTarget.size() - replacedMark.size());
         return exeTarget;
+    }
     const int end = cmdline.indexOf('\0');
     const QByteArray argv0 = end < 0 ? cmdline : cmdline.left(end);
     if (!argv0.isEmpty())

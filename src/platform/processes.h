@@ -90,7 +90,8 @@ bool taskListHas(const QStringList& tasks, const QString& name, bool multiple);
 // Pure (POSIX): the entry a process is listed under, from what could be read of it. `exeTarget` is the
 // link target of /proc/<pid>/exe (empty when unreadable), `cmdline` the raw content of
 // /proc/<pid>/cmdline (NUL-separated), `comm` the content of /proc/<pid>/comm (trailing newline
-// allowed). Empty when none gives a name.
+// allowed). Empty when none gives a name. A program running from a file that has since been replaced
+// or removed is listed under that file's path (the kernel's " (deleted)" mark is dropped).
 QString taskEntry(const QString& exeTarget, const QByteArray& cmdline, const QByteArray& comm);
 
 // ---- Acting on processes ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "ui/kelothersoftupdatingwidget.h"
 
+#include "ui/framelesswindow.h"
 #include "ui/kelcolorscheme.h"
 #include "ui/kelscale.h"
 #include "ui/kelstylefont.h"
@@ -7,7 +8,6 @@
 #include <QApplication>
 #include <QColor>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,21 +45,12 @@ void KelOtherSoftUpdatingWidget::buildWidget()
     setFixedSize(px(540), px(380));
     const int w = width();
     const int h = height();
-    if (QScreen* screen = QGuiApplication::screens().value(0)) {
-        const QRect area = screen->geometry();
-        move((area.width() - w) / 2, (area.height() - h) / 2);
-    }
+    FramelessWindow::centreOnFirstScreen(this);
 
     // Background, as the updater window's.
-    auto* background = new QFrame(this);
+    auto* background = FramelessWindow::addShadowedBackground(
+        this, s, QStringLiteral("QFrame{background-color:transparent;border-radius:4px}"));
     background->setObjectName(QStringLiteral("backgroundFrame"));
-    background->setGeometry(px(4), px(4), int(w - 8 * s), int(h - 8 * s));
-    background->setStyleSheet(QStringLiteral("QFrame{background-color:transparent;border-radius:4px}"));
-    auto* shadow = new QGraphicsDropShadowEffect(background);
-    shadow->setOffset(0, 0);
-    shadow->setColor(QColor(QStringLiteral("#DADADA")));
-    shadow->setBlurRadius(8);
-    background->setGraphicsEffect(shadow);
 
     auto* topFrame = new QFrame(background);
     topFrame->setObjectName(QStringLiteral("topFrame"));

@@ -1,11 +1,11 @@
 #include "ui/kelstopdownloadwidget.h"
 
+#include "ui/framelesswindow.h"
 #include "ui/kelscale.h"
 #include "ui/kelstylefont.h"
 
 #include <QColor>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,19 +42,10 @@ void KelStopDownloadWidget::buildWidget()
     setFixedSize(px(320), px(150));
     const int w = width();
     const int h = height();
-    if (QScreen* screen = QGuiApplication::screens().value(0)) {
-        const QRect area = screen->geometry();
-        move((area.width() - w) / 2, (area.height() - h) / 2);
-    }
+    FramelessWindow::centreOnFirstScreen(this);
 
-    auto* background = new QFrame(this);
-    background->setGeometry(px(4), px(4), int(w - 8 * s), int(h - 8 * s));
-    background->setStyleSheet(QStringLiteral("QFrame{background-color:#ffffff;border-radius:2px}"));
-    auto* shadow = new QGraphicsDropShadowEffect(background);
-    shadow->setOffset(0, 0);
-    shadow->setColor(QColor(QStringLiteral("#DADADA")));
-    shadow->setBlurRadius(8);
-    background->setGraphicsEffect(shadow);
+    FramelessWindow::addShadowedBackground(this, s,
+                                           QStringLiteral("QFrame{background-color:#ffffff;border-radius:2px}"));
 
     m_pContentFrame = new QFrame(this);
     m_pContentFrame->setFixedHeight(int(h - 8 * s));

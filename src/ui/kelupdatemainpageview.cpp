@@ -2,6 +2,7 @@
 // operations. The behaviour of the page lives in update/kelupdatemainpage.cpp.
 #include "update/kelupdatemainpage.h"
 
+#include "ui/framelesswindow.h"
 #include "ui/kelcolorscheme.h"
 #include "ui/kelscale.h"
 #include "ui/kelstylefont.h"
@@ -9,7 +10,6 @@
 #include <QColor>
 #include <QDebug>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -60,21 +60,12 @@ void KelUpdateMainPage::buildWindow()
     setFixedSize(px(540), px(380));
     const int w = width();
     const int h = height();
-    if (QScreen* screen = QGuiApplication::screens().value(0)) {
-        const QRect area = screen->geometry();
-        move((area.width() - w) / 2, (area.height() - h) / 2);
-    }
+    FramelessWindow::centreOnFirstScreen(this);
 
     // Background: coloured (or banner) upper part, white lower part, soft shadow.
-    auto* background = new QFrame(this);
+    auto* background = FramelessWindow::addShadowedBackground(
+        this, s, QStringLiteral("QFrame{background-color:transparent;border-radius:4px}"));
     background->setObjectName(QStringLiteral("backgroundFrame"));
-    background->setGeometry(px(4), px(4), int(w - 8 * s), int(h - 8 * s));
-    background->setStyleSheet(QStringLiteral("QFrame{background-color:transparent;border-radius:4px}"));
-    auto* shadow = new QGraphicsDropShadowEffect(background);
-    shadow->setOffset(0, 0);
-    shadow->setColor(QColor(QStringLiteral("#DADADA")));
-    shadow->setBlurRadius(8);
-    background->setGraphicsEffect(shadow);
 
     m_pTopFrame = new QFrame(background);
     m_pTopFrame->setObjectName(QStringLiteral("topFrame"));

@@ -42,6 +42,8 @@ KelUpdateMainPage::KelUpdateMainPage(double scaleFactor, QWidget* parent) : QWid
 
 KelUpdateMainPage::~KelUpdateMainPage()
 {
+    // While the page is still whole: the box reports its end to the page.
+    delete m_pStopDownloadWidget;
     delete m_pIPC;
 }
 
@@ -270,6 +272,7 @@ void KelUpdateMainPage::slotClickedCloseBtn(bool flag)
 void KelUpdateMainPage::slotClickedStopDownload()
 {
     m_bDownloading = false;
+    m_bPackageUnderWay = false;
     if (m_pStopDownloadWidget) {
         // The box is inside its own button's click when it asks to stop: delete it once that returns.
         m_pStopDownloadWidget->hide();

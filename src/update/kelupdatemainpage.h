@@ -137,6 +137,9 @@ private:
     bool m_bDragging = false;
     QPoint m_dragOffset;
     QString m_sCurAppName;
+    // A download request was sent and the installation of that package has not ended yet; the service's
+    // progress, download and installation reports are read only meanwhile.
+    bool m_bPackageUnderWay = false;
     bool m_bMainAppUpdate = false;
     bool m_bNetCheckConnected = false;
     KelIPC* m_pIPC = nullptr;

@@ -79,6 +79,7 @@ void KelUpdateMainPage::downloadToServer()
         ServiceRequests::downloadMain(m_pUpdateData->packageInfo(), m_pUpdateData->referenceData());
     qDebug() << "KelUpdateMainPage downloadToServer" << message;
     m_sCurAppName = m_pUpdateData->packageValue(QStringLiteral("appname"));
+    m_bPackageUnderWay = true;
     sendToServer(message);
 }
 
@@ -90,6 +91,7 @@ void KelUpdateMainPage::downloadReferenceToServer()
     const QJsonObject message = ServiceRequests::downloadReference(entry);
     qDebug() << "-----downloadReferenceToServer" << message;
     m_sCurAppName = entry.value(QLatin1String("appname")).toString();
+    m_bPackageUnderWay = true;
     sendToServer(message);
 }
 
@@ -149,6 +151,9 @@ VersionDecision::Launch launchOf(const KelUpdateData& data)
 void KelUpdateMainPage::receiveVersionFromServer(QJsonObject answer)
 {
     qDebug() << "KelUpdateMainPage receiveVersionFromServer" << answer;
+    // Before the run has started there is no window to show an answer in (and no product to match it with).
+    if (!m_pStackedWidget)
+        return;
     const VersionDecision::Result decision =
         VersionDecision::decideServiceAnswer(answer, launchOf(*m_pUpdateData), installedVersions, m_bNeedUI);
     if (decision.outcome == VersionDecision::Outcome::Dropped)
@@ -160,7 +165,8 @@ void KelUpdateMainPage::receiveVersionFromServer(QJsonObject answer)
              << "local version" << decision.localVersion << "server version" << decision.serverVersion << "displayname"
              << decision.displayName;
     m_pUpdateData->setServerVersionInfo(decision.package);
-    checkReferencePackages(m_pUpdateData->referenceList());
+    // The decision has read the installed-version marks of this reference list already.
+    m_pUpdateData->setPendingReferences(decision.pendingReferences);
     if (decision.serverVersion != decision.localVersion) {
         qDebug() << "receiveVersionFromServer"
                  << "regeditversion" << m_pUpdateData->launchValue(QStringLiteral("regeditversion"))
@@ -175,7 +181,8 @@ void KelUpdateMainPage::slotVersionCheckResult(QJsonObject jsonObj)
     const VersionDecision::Result decision =
         VersionDecision::decideInternetResult(m_pUpdateData->packageInfo(), m_pUpdateData->referenceList(),
                                               launchOf(*m_pUpdateData), installedVersions, m_bNeedUI);
-    checkReferencePackages(m_pUpdateData->referenceList());
+    // The decision has read the installed-version marks of the stored reference list already.
+    m_pUpdateData->setPendingReferences(decision.pendingReferences);
     m_pSearchMovie->stop();
     applyVersionOutcome(decision.outcome);
 }
@@ -240,7 +247,7 @@ void KelUpdateMainPage::downloadProgressFromServer(QJsonObject answer)
     const QString name = nameInMsg(answer);
     qDebug() << "KelUpdateMainPage downloadProgressFromServer"
              << "CurAppName" << m_sCurAppName << "progress appname" << name;
-    if (name != m_sCurAppName)
+    if (!m_bPackageUnderWay || name != m_sCurAppName)
         return;
     showProgressValue(answer.value(QLatin1String("msg")).toObject(), answer.value(QLatin1String("progess")).toInt(0),
                       answer.value(QLatin1String("tpye")).toString());
@@ -262,7 +269,7 @@ void KelUpdateMainPage::showProgressValue(QJsonObject msg, int progress, QString
 void KelUpdateMainPage::downloadFinishFromServer(QJsonObject answer)
 {
     qDebug() << "KelUpdateMainPage downloadFinishFromServer";
-    if (nameInMsg(answer) != m_sCurAppName)
+    if (!m_bPackageUnderWay || nameInMsg(answer) != m_sCurAppName)
         return;
     qDebug() << "KelUpdateMainPage downloadFinishFromServer" << m_sCurAppName;
     m_bDownloading = false;
@@ -298,9 +305,10 @@ void KelUpdateMainPage::installFinishFromServer(QJsonObject answer)
     qDebug() << "KelUpdateMainPage installFinishFromServer"
              << "sCurAppName" << m_sCurAppName << "sAppName from server" << name << "mainApp update"
              << m_bMainAppUpdate;
-    if (name != m_sCurAppName)
+    if (!m_bPackageUnderWay || name != m_sCurAppName)
         return;
     const int result = answer.value(QLatin1String("result")).toInt(0);
+    m_bPackageUnderWay = false;
     m_bDownloading = false;
     setCloseEnabled(true);
     if (result != 0) {

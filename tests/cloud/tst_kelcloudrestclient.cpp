@@ -7,6 +7,7 @@
 #include "cloud/kelcloudphpinsideinterface.h"
 
 #include "httptestserver.h"
+#include "logcapture.h"
 #include "testworld.h"
 
 #include <QNetworkAccessManager>
@@ -349,10 +350,11 @@ void TestKelCloudRestClient::urlLogShowsSignatureNotSecret()
     QStringList log;
     g_capturedLog = &log;
     const QtMessageHandler previous = qInstallMessageHandler(captureLog);
+    QString url;
     {
         KelCloudPhpInsideInterface client;
         Outcomes outcomes(&client);
-        client.httpGet({{"productmodel", "M"}}, "api/firewares/upwarenew", m_server->url());
+        url = client.httpGet({{"productmodel", "M"}}, "api/firewares/upwarenew", m_server->url());
         QTRY_COMPARE(outcomes.finish.count(), 1);
     }
     qInstallMessageHandler(previous);
@@ -366,8 +368,17 @@ void TestKelCloudRestClient::urlLogShowsSignatureNotSecret()
     QVERIFY2(urlLines.first().startsWith(QLatin1String("KelCloudPhpInsideInterface::httpGet geturl")),
              qPrintable(urlLines.first()));
     QVERIFY(urlLines.first().contains(restauth));
-    QVERIFY(!log.filter(QLatin1String("KelCloudPhpInsideInterface::sltFinish statusCode:")).isEmpty());
-    QVERIFY(log.contains(QLatin1String("KelCloudPhpInsideInterface emit sglHttpRequestFinish")));
+    // The whole conversation as logged: URL, accessibility by its enumerator, status, finish.
+    const QStringList lines = log.filter(QRegularExpression(QStringLiteral("^KelCloudPhpInsideInterface")));
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.at(0), QStringLiteral("KelCloudPhpInsideInterface::httpGet geturl \"%1\"").arg(url));
+    QVERIFY2(QRegularExpression(QStringLiteral("^KelCloudPhpInsideInterface::httpGet "
+                                               "QNetworkAccessManager::(UnknownAccessibility|Accessible)$"))
+                 .match(lines.at(1))
+                 .hasMatch(),
+             qPrintable(lines.at(1)));
+    QCOMPARE(lines.at(2), QStringLiteral("KelCloudPhpInsideInterface::sltFinish statusCode: QVariant(int, 200)"));
+    QCOMPARE(lines.at(3), QStringLiteral("KelCloudPhpInsideInterface emit sglHttpRequestFinish"));
 }
 
 void TestKelCloudRestClient::timeoutThenLateReply_data()
@@ -454,11 +465,17 @@ void TestKelCloudRestClient::synchronousGet_data()
     QTest::addColumn<HttpTestReply>("reply");
     QTest::addColumn<bool>("explicitHost");
     QTest::addColumn<QJsonObject>("expected");
-    QTest::newRow("answer, host") << HttpTestReply::json(R"({"a":1})") << true << QJsonObject{{"a", 1}};
-    QTest::newRow("answer, base url") << HttpTestReply::json(R"({"a":1})") << false << QJsonObject{{"a", 1}};
-    QTest::newRow("garbage") << HttpTestReply::json("not json") << true << QJsonObject();
-    QTest::newRow("401") << HttpTestReply::status(401) << true << QJsonObject();
-    QTest::newRow("500") << HttpTestReply::status(500) << false << QJsonObject();
+    QTest::addColumn<QStringList>("log");
+    const QString status = QStringLiteral("KelCloudCommmonSyncInterface::sltFinish statusCode: QVariant(int, %1)");
+    const QString answer = QStringLiteral("KelCloudCommmonSyncInterface::sltFinish jsonObj: QJsonObject({\"a\":1})");
+    QTest::newRow("answer, host") << HttpTestReply::json(R"({"a":1})") << true << QJsonObject{{"a", 1}}
+                                  << QStringList{status.arg(200), answer};
+    QTest::newRow("answer, base url") << HttpTestReply::json(R"({"a":1})") << false << QJsonObject{{"a", 1}}
+                                      << QStringList{status.arg(200), answer};
+    QTest::newRow("garbage") << HttpTestReply::json("not json") << true << QJsonObject()
+                             << QStringList{status.arg(200)};
+    QTest::newRow("401") << HttpTestReply::status(401) << true << QJsonObject() << QStringList{status.arg(401)};
+    QTest::newRow("500") << HttpTestReply::status(500) << false << QJsonObject() << QStringList{status.arg(500)};
 }
 
 void TestKelCloudRestClient::synchronousGet()
@@ -466,12 +483,15 @@ void TestKelCloudRestClient::synchronousGet()
     QFETCH(HttpTestReply, reply);
     QFETCH(bool, explicitHost);
     QFETCH(QJsonObject, expected);
+    QFETCH(QStringList, log);
     m_server->enqueueReply(reply);
     KelCloudCommmonSyncInterface client;
     Outcomes outcomes(&client);
+    LogCapture capture;
     const QJsonObject answer =
         explicitHost ? client.httpGet({{"k", "v"}}, "sync", m_server->url()) : client.httpGet({{"k", "v"}}, "sync");
     QCOMPARE(answer, expected);
+    QCOMPARE(capture.linesStartingWith(QStringLiteral("KelCloudCommmonSyncInterface")), log);
     QCOMPARE(m_server->requestCount(), 1);
     QCOMPARE(keysOf(m_server->lastRequest().queryItems()), (QStringList{"k", "restauth", "resttime", "sessionkey"}));
     QCoreApplication::processEvents();
@@ -482,7 +502,13 @@ void TestKelCloudRestClient::synchronousGetGivesUpAfterItsWait()
 {
     m_server->enqueueReply(HttpTestReply::never());
     KelCloudCommmonSyncInterface client;
-    QCOMPARE(client.httpGet({}, "slow", m_server->url()), QJsonObject());
+    {
+        LogCapture log;
+        QCOMPARE(client.httpGet({}, "slow", m_server->url()), QJsonObject());
+        // The reply that did not finish in time still gets its status line, with no status.
+        QCOMPARE(log.linesStartingWith(QStringLiteral("KelCloudCommmonSyncInterface")),
+                 QStringList{QStringLiteral("KelCloudCommmonSyncInterface::sltFinish statusCode: QVariant(Invalid)")});
+    }
     QCOMPARE(m_server->requestCount(), 1);
     // The next request is independent of the abandoned one.
     m_server->enqueueReply(HttpTestReply::json(R"({"next":true})"));

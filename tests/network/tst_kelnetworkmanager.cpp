@@ -2,6 +2,7 @@
 #include "cloud/ikelsoftwareupdate.h"
 #include "network/ikelwideareanetmanager.h"
 #include "network/kelnetworkmanager.h"
+#include "platform/platform.h"
 #include "testworld.h"
 #include "ui/tavixresources.h"
 
@@ -18,6 +19,7 @@ private slots:
     void servicesAreCreatedOnceAndOwned();
     void metaCast();
     void dataDirectory();
+    void dataDirectoryFollowsCommonFolder();
     void translationFile_data();
     void translationFile();
     void loadTranslator_data();
@@ -73,6 +75,21 @@ void TestKelNetWorkManager::dataDirectory()
     KelNetWorkManager again;
     QCOMPARE(qApp->property("netWorkCenterDir").toString(), expected);
     QVERIFY(QFile::exists(expected + QStringLiteral("/keep.txt")));
+}
+
+// Without $ALLUSERSPROFILE the folder lies below the system's common application-data folder, not at the root
+// of the file system (checked without constructing the manager, which would create it on the real system).
+void TestKelNetWorkManager::dataDirectoryFollowsCommonFolder()
+{
+    const bool hadValue = qEnvironmentVariableIsSet("ALLUSERSPROFILE");
+    const QByteArray saved = qgetenv("ALLUSERSPROFILE");
+    qunsetenv("ALLUSERSPROFILE");
+    const QString common = Platform::commonAppDataDir();
+    const QString folder = KelNetWorkManager::dataDirectory();
+    if (hadValue)
+        qputenv("ALLUSERSPROFILE", saved);
+    QVERIFY(!common.isEmpty());
+    QCOMPARE(folder, common + QStringLiteral("/Ombrel/NetWorkCenter"));
 }
 
 void TestKelNetWorkManager::translationFile_data()

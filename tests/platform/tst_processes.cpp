@@ -126,6 +126,9 @@ private slots:
         QTest::newRow("argv[0] without terminator") << "" << QByteArray("prog") << QByteArray() << "prog";
         QTest::newRow("comm when cmdline empty") << "" << QByteArray() << QByteArray("kthreadd\n") << "kthreadd";
         QTest::newRow("nothing readable") << "" << QByteArray() << QByteArray() << "";
+        QTest::newRow("file replaced while running")
+            << "/srv/TavixUpdateService (deleted)" << QByteArray("TavixUpdateService\0", 19) << QByteArray()
+            << "/srv/TavixUpdateService";
     }
 
     void taskEntry()
@@ -228,6 +231,24 @@ private slots:
         QCOMPARE(Platform::countInTaskList(tasks, name, Platform::NameMatch::WholeEntry), 2);
         QVERIFY(Platform::taskListHas(tasks, ours, false));
         QVERIFY(!Platform::taskListHas(tasks, ours, true));
+    }
+
+    // An installer replaces the files of programs that may still run: they stay in the task list under
+    // their path, so they are neither started twice nor left out when they are to be terminated.
+    void replacedProgramKeepsItsPath()
+    {
+        const QString path =
+            standIn(QStringLiteral("replaced/TavixUpdateService-%1").arg(QCoreApplication::applicationPid()));
+        QProcess* child = startChild(path);
+        QVERIFY(child);
+        QVERIFY(QFile::remove(path));
+        QVERIFY(!standIn(QStringLiteral("replaced/") + QFileInfo(path).fileName()).isEmpty());
+
+        QCOMPARE(Platform::countInTaskList(Platform::taskList(), path, Platform::NameMatch::WholeEntry), 1);
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("dwPidList[ 0 ]: %1").arg(child->processId())));
+        Platform::terminateProcesses(path);
+        QTRY_COMPARE(child->state(), QProcess::NotRunning);
+        QCOMPARE(child->exitCode(), SIGKILL);
     }
 
     void nameOnceThenTwice()

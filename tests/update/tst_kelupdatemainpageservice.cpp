@@ -121,6 +121,8 @@ private slots:
     void internetResult_data();
     void internetResult();
     void requestsThatSendNothing();
+    void answersWhileNoPackageIsUnderWay_data();
+    void answersWhileNoPackageIsUnderWay();
 
 private:
     void start(bool needUI, const QString& regeditVersion = "V1.0", bool askService = true);
@@ -807,6 +809,104 @@ void TestKelUpdateMainPageService::requestsThatSendNothing()
     QTRY_COMPARE(m_service->requests().size(), 1);
     QCOMPARE(m_service->requests().first().value("eventid").toString(), QStringLiteral("ID_Update_New_Version"));
     QCOMPARE(m_service->rawRequests().size(), 1);
+}
+
+namespace {
+
+// Where the run stands when the answers arrive.
+enum Stage
+{
+    NotStarted,       // the page exists, its run has not been started
+    BeforeVersion,    // the version was asked for and has not been answered
+    Offered,          // a new version is offered, nothing downloaded yet
+    AfterInstallation // the main package was installed
+};
+
+} // namespace
+
+void TestKelUpdateMainPageService::answersWhileNoPackageIsUnderWay_data()
+{
+    QTest::addColumn<int>("stage");
+    QTest::addColumn<bool>("needUI");
+    QTest::addColumn<QJsonObject>("answer");
+
+    struct Case
+    {
+        const char* name;
+        Stage stage;
+        bool needUI;
+    };
+    const Case cases[] = {{"run not started", NotStarted, true},
+                          {"version not answered, with UI", BeforeVersion, true},
+                          {"version not answered, silent", BeforeVersion, false},
+                          {"new version offered", Offered, true},
+                          {"main package installed", AfterInstallation, true}};
+    for (const Case& c : cases) {
+        // Before any download the page's current package name is empty; afterwards it is the main package's.
+        const QString name = c.stage == AfterInstallation ? kModel : QString();
+        QTest::addRow("progress, %s", c.name) << int(c.stage) << c.needUI << Double::progress(name, 50);
+        QTest::addRow("download failed, %s", c.name) << int(c.stage) << c.needUI << Double::finished(name, false);
+        QTest::addRow("download succeeded, %s", c.name) << int(c.stage) << c.needUI << Double::finished(name, true);
+        QTest::addRow("installed, %s", c.name) << int(c.stage) << c.needUI << Double::installFinish(name, 0);
+        QTest::addRow("installation failed, %s", c.name) << int(c.stage) << c.needUI << Double::installFinish(name, 3);
+    }
+    QTest::newRow("version answer without product, run not started")
+        << int(NotStarted) << true << QJsonObject{{"eventid", "ID_Check_Finish"}, {"version", "2.0"}};
+}
+
+// Progress, download and installation reports are read only for a package whose download was requested and
+// whose installation has not ended: others start no download, end no run and change nothing shown.
+void TestKelUpdateMainPageService::answersWhileNoPackageIsUnderWay()
+{
+    QFETCH(int, stage);
+    QFETCH(bool, needUI);
+    QFETCH(QJsonObject, answer);
+
+    const QJsonObject check = Double::checkFinish(kModel, "2.0", noReferences());
+    switch (Stage(stage)) {
+    case NotStarted:
+        m_page = std::make_unique<KelUpdateMainPage>(1.0);
+        QTRY_VERIFY(m_service->isConnected());
+        break;
+    case BeforeVersion:
+        start(needUI);
+        QTRY_COMPARE(m_service->requests().size(), 1);
+        QCOMPARE(frame(), QStringLiteral("searchVerFrame"));
+        break;
+    case Offered:
+        m_service->setScenario({{"check", QJsonArray{check}}});
+        start(needUI);
+        QTRY_COMPARE(frame(), QStringLiteral("findNewFrame"));
+        break;
+    case AfterInstallation:
+        m_service->setScenario({{"check", QJsonArray{check}}});
+        start(needUI);
+        QTRY_COMPARE(frame(), QStringLiteral("findNewFrame"));
+        button("findNewFrame", "updateButton")->click();
+        QTRY_COMPARE(m_service->requests().size(), 2);
+        QVERIFY(deliver(Double::progress(kModel, 60)));
+        QVERIFY(deliver(Double::finished(kModel, true)));
+        QVERIFY(deliver(Double::installFinish(kModel, 0)));
+        QCOMPARE(frame(), QStringLiteral("installSuccessFrame"));
+        break;
+    }
+    const QString frameBefore = frame();
+    const QString percentBefore = label("percentLabel");
+    const int requestsBefore = m_service->requests().size();
+    const int downloadsBefore = m_log->linesStartingWith("KelUpdateMainPage downloadApp").size();
+
+    QVERIFY(deliver(answer));
+
+    QCOMPARE(frame(), frameBefore);
+    QCOMPARE(label("percentLabel"), percentBefore);
+    QVERIFY(!closed());
+    QCOMPARE(m_page->isVisible(), stage != NotStarted && needUI);
+    QCOMPARE(m_log->linesStartingWith("KelUpdateMainPage downloadApp").size(), downloadsBefore);
+    // Only the reports of the installed package's own run were read.
+    const int earlierReports = stage == AfterInstallation ? 1 : 0;
+    QCOMPARE(m_log->linesStartingWith("KelUpdateMainPage::downloadFinished").size(), earlierReports);
+    QCOMPARE(m_log->linesStartingWith("KelUpdateMainPage progress value").size(), earlierReports);
+    QCOMPARE(m_service->requests().size(), requestsBefore);
 }
 
 QTEST_MAIN(TestKelUpdateMainPageService)

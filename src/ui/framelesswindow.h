@@ -1,0 +1,20 @@
+#ifndef TAVIX_FRAMELESSWINDOW_H
+#define TAVIX_FRAMELESSWINDOW_H
+
+class QFrame;
+class QString;
+class QWidget;
+
+// What the updater's frameless windows share.
+namespace FramelessWindow {
+
+// Moves the window to the centre of the first screen (the window's size must be fixed already).
+void centreOnFirstScreen(QWidget* window);
+
+// The window's background: a frame inset by 4 × scale on every side, with the given style and a soft
+// #DADADA shadow of blur radius 8 around it.
+QFrame* addShadowedBackground(QWidget* window, double scale, const QString& style);
+
+} // namespace FramelessWindow
+
+#endif // TAVIX_FRAMELESSWINDOW_H
