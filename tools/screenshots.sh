@@ -7,7 +7,7 @@
 # installation failure) runs under xvfb-run on a 1920 x 1080 screen (scale 1) and is clicked through by
 # tools/demo-drive.sh; the pictures go to <out>/<language>/<scenario>/NN-<frame>.png with the run's log.
 # Builds first when the programs are missing. (The frame pictures at scale 0.8 and 2 come from the frame
-# renderer of the page tests.)
+# renderer tools/framerender, tavix-framerender.)
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
