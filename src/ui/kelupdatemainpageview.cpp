@@ -442,9 +442,13 @@ void KelUpdateMainPage::buildWindow()
     m_pAdjustTimeFrame =
         resultFrame("adjustTimeFrame", "ID_FAIL.png", 72, "ID_ADJUST_SYSTEM_TIME", 10, "ID_KNOWN").first;
 
-    for (QFrame* frame :
-         {m_pDownloadingFrame, m_pSearchVerFrame, m_pInstallingFrame, m_pInstallFailedFrame, m_pInstallSuccessFrame,
-          m_pNewestFrame, m_pFindNewFrame, m_pNetErrorFrame, m_pAdjustTimeFrame}) {
+    // The first frame a stack receives becomes current and is laid out at once. The page always starts on
+    // searchVerFrame, so that frame goes in first and downloadingFrame is put before it: the order stays
+    // downloadingFrame, searchVerFrame, ... and the downloading frame is laid out when it is first shown.
+    m_pStackedWidget->addWidget(m_pSearchVerFrame);
+    m_pStackedWidget->insertWidget(0, m_pDownloadingFrame);
+    for (QFrame* frame : {m_pInstallingFrame, m_pInstallFailedFrame, m_pInstallSuccessFrame, m_pNewestFrame,
+                          m_pFindNewFrame, m_pNetErrorFrame, m_pAdjustTimeFrame}) {
         m_pStackedWidget->addWidget(frame);
     }
 
