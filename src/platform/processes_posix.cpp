@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -51,6 +52,31 @@ bool isDead(const QByteArray& stat)
     return state == 'Z' || state == 'X' || state == 'x';
 }
 
+// The fields of /proc/<pid>/stat after the name: state, ppid, pgrp, session, tty, tpgid, flags, ...
+QList<QByteArray> fieldsAfterName(const QByteArray& stat)
+{
+    const int close = stat.lastIndexOf(')');
+    return close < 0 ? QList<QByteArray>() : stat.mid(close + 2).split(' ');
+}
+
+// A kernel thread (PF_KTHREAD) has neither an executable nor a command line; its name is the one its stat
+// line carries, the same text /proc/<pid>/comm shows. Knowing this saves three reads per kernel thread.
+constexpr unsigned long kernelThreadFlag = 0x00200000;
+
+bool isKernelThread(const QByteArray& stat)
+{
+    bool ok = false;
+    const unsigned long flags = fieldsAfterName(stat).value(6).toULong(&ok);
+    return ok && (flags & kernelThreadFlag) != 0;
+}
+
+QByteArray nameInStat(const QByteArray& stat)
+{
+    const int open = stat.indexOf('(');
+    const int close = stat.lastIndexOf(')');
+    return open < 0 || close < open ? QByteArray() : stat.mid(open + 1, close - open - 1);
+}
+
 // Every process in /proc with the entry it is listed under, in ascending pid order.
 std::vector<std::pair<pid_t, QString>> readProcesses()
 {
@@ -70,8 +96,15 @@ std::vector<std::pair<pid_t, QString>> readProcesses()
     char target[PATH_MAX];
     for (pid_t pid : pids) {
         std::snprintf(path, sizeof(path), "/proc/%d/stat", static_cast<int>(pid));
-        if (isDead(readProcFile(path)))
+        const QByteArray stat = readProcFile(path);
+        if (isDead(stat))
             continue;
+        if (isKernelThread(stat)) {
+            const QString entry = Platform::taskEntry(QString(), QByteArray(), nameInStat(stat));
+            if (!entry.isEmpty())
+                processes.emplace_back(pid, entry);
+            continue;
+        }
         std::snprintf(path, sizeof(path), "/proc/%d/exe", static_cast<int>(pid));
         const ssize_t length = ::readlink(path, target, sizeof(target) - 1);
         const QString exe = length > 0 ? QFile::decodeName(QByteArray(target, static_cast<int>(length))) : QString();

@@ -42,6 +42,14 @@ QString image(const char* name)
     return QLatin1String(kImages) + QLatin1String(name);
 }
 
+// Setting a style text parses it again and reads every picture it names again, even when the widget has
+// that text already; a text that is in place is left as it is.
+void restyle(QWidget* widget, const QString& style)
+{
+    if (widget->styleSheet() != style)
+        widget->setStyleSheet(style);
+}
+
 } // namespace
 
 void KelUpdateMainPage::buildWindow()
@@ -131,8 +139,10 @@ void KelUpdateMainPage::buildWindow()
     m_pStackedWidget->setFixedWidth(stackWidth);
 
     m_sFrameStyle = QStringLiteral("QFrame{background-color:transparent;border:0px solid #dcdcdc;border-radius:2px}");
+    // Each frame is made inside the stack it is shown in: moving a styled widget to another parent later
+    // would polish its whole subtree a second time.
     auto newFrame = [&](const char* name) {
-        auto* frame = new QFrame(this);
+        auto* frame = new QFrame(m_pStackedWidget);
         frame->setObjectName(QLatin1String(name));
         frame->setFixedHeight(stackHeight);
         frame->setFixedWidth(stackWidth);
@@ -432,9 +442,13 @@ void KelUpdateMainPage::buildWindow()
     m_pAdjustTimeFrame =
         resultFrame("adjustTimeFrame", "ID_FAIL.png", 72, "ID_ADJUST_SYSTEM_TIME", 10, "ID_KNOWN").first;
 
-    for (QFrame* frame :
-         {m_pDownloadingFrame, m_pSearchVerFrame, m_pInstallingFrame, m_pInstallFailedFrame, m_pInstallSuccessFrame,
-          m_pNewestFrame, m_pFindNewFrame, m_pNetErrorFrame, m_pAdjustTimeFrame}) {
+    // The first frame a stack receives becomes current and is laid out at once. The page always starts on
+    // searchVerFrame, so that frame goes in first and downloadingFrame is put before it: the order stays
+    // downloadingFrame, searchVerFrame, ... and the downloading frame is laid out when it is first shown.
+    m_pStackedWidget->addWidget(m_pSearchVerFrame);
+    m_pStackedWidget->insertWidget(0, m_pDownloadingFrame);
+    for (QFrame* frame : {m_pInstallingFrame, m_pInstallFailedFrame, m_pInstallSuccessFrame, m_pNewestFrame,
+                          m_pFindNewFrame, m_pNetErrorFrame, m_pAdjustTimeFrame}) {
         m_pStackedWidget->addWidget(frame);
     }
 
@@ -451,25 +465,23 @@ void KelUpdateMainPage::buildWindow()
 void KelUpdateMainPage::applyGlyphStyles()
 {
     const bool light = m_sColorType == QLatin1String("2");
-    m_pMinBtn->setStyleSheet(light ? m_sMinBtnLightStyle : m_sMinBtnDarkStyle);
+    restyle(m_pMinBtn, light ? m_sMinBtnLightStyle : m_sMinBtnDarkStyle);
     // A disabled close button keeps its grey glyph until it is enabled again.
     if (!m_pCloseBtn->isEnabled()) {
-        m_pCloseBtn->setStyleSheet(m_sCloseBtnDisabledStyle);
+        restyle(m_pCloseBtn, m_sCloseBtnDisabledStyle);
     } else {
-        m_pCloseBtn->setStyleSheet(light ? m_sCloseBtnLightStyle : m_sCloseBtnDarkStyle);
+        restyle(m_pCloseBtn, light ? m_sCloseBtnLightStyle : m_sCloseBtnDarkStyle);
     }
 }
 
 void KelUpdateMainPage::applyTitleStyles()
 {
     if (m_bTitleBanner) {
-        m_pTitleLabel->setStyleSheet(
-            QString::fromLatin1(kTitleBannerStyle).arg(16 * m_dScaleFactor).arg(m_sDefaultColor));
-        m_pTopFrame->setStyleSheet(QString::fromLatin1(kTopFrameBannerStyle).arg(m_sBackPicAddr));
+        restyle(m_pTitleLabel, QString::fromLatin1(kTitleBannerStyle).arg(16 * m_dScaleFactor).arg(m_sDefaultColor));
+        restyle(m_pTopFrame, QString::fromLatin1(kTopFrameBannerStyle).arg(m_sBackPicAddr));
     } else {
-        m_pTitleLabel->setStyleSheet(
-            QString::fromLatin1(kTitleColorStyle).arg(m_sDefaultColor).arg(16 * m_dScaleFactor));
-        m_pTopFrame->setStyleSheet(QString::fromLatin1(kTopFrameColorStyle).arg(m_sDefaultColor));
+        restyle(m_pTitleLabel, QString::fromLatin1(kTitleColorStyle).arg(m_sDefaultColor).arg(16 * m_dScaleFactor));
+        restyle(m_pTopFrame, QString::fromLatin1(kTopFrameColorStyle).arg(m_sDefaultColor));
     }
 }
 
@@ -492,7 +504,7 @@ void KelUpdateMainPage::setCloseEnabled(bool enabled)
     if (enabled) {
         applyTitleStyles();
     } else {
-        m_pCloseBtn->setStyleSheet(m_sCloseBtnDisabledStyle);
+        restyle(m_pCloseBtn, m_sCloseBtnDisabledStyle);
     }
 }
 

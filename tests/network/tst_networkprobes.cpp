@@ -123,6 +123,9 @@ private slots:
     void pingOutput();
     void openUrl_data();
     void openUrl();
+    void answerMustBeHttp_data();
+    void answerMustBeHttp();
+    void requestForm_data();
     void requestForm();
     void defaultsWithoutSettings();
     void managerReturnsMarks();
@@ -214,16 +217,72 @@ void TestNetworkProbes::openUrl()
     QCOMPARE(second.requests(), secondRequests);
 }
 
+void TestNetworkProbes::answerMustBeHttp_data()
+{
+    QTest::addColumn<QByteArray>("statusLine");
+    QTest::addColumn<bool>("reachable");
+
+    QTest::newRow("redirect") << QByteArray("HTTP/1.1 302 Found") << true;
+    QTest::newRow("HTTP/1.0 without a reason") << QByteArray("HTTP/1.0 204") << true;
+    QTest::newRow("another protocol") << QByteArray("SSH-2.0-OpenSSH_9.2") << false;
+    QTest::newRow("no status code") << QByteArray("HTTP/1.1 OK") << false;
+}
+
+void TestNetworkProbes::answerMustBeHttp()
+{
+    QFETCH(QByteArray, statusLine);
+    QFETCH(bool, reachable);
+
+    TestWorld world;
+    TinyHttpServer site(statusLine);
+    writeNetworkSettings(world, site.url(), closedSite(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(KelInternetStatusUtils::checkInternetStatus(), reachable);
+    QCOMPARE(site.requests(), 1);
+}
+
+void TestNetworkProbes::requestForm_data()
+{
+    // "PORT" stands for the port of the loopback server, which is the site or, with a proxy, the proxy.
+    QTest::addColumn<QString>("site");
+    QTest::addColumn<bool>("throughProxy");
+    QTest::addColumn<QByteArray>("requestLine");
+    QTest::addColumn<QByteArray>("host");
+
+    QTest::newRow("site root") << "http://127.0.0.1:PORT/" << false << QByteArray("GET / HTTP/1.1")
+                               << QByteArray("127.0.0.1:PORT");
+    QTest::newRow("path and query, no fragment")
+        << "http://127.0.0.1:PORT/probe/check?a=1#top" << false << QByteArray("GET /probe/check?a=1 HTTP/1.1")
+        << QByteArray("127.0.0.1:PORT");
+    QTest::newRow("through the HTTP proxy: absolute URI")
+        << "http://probe.invalid/check" << true << QByteArray("GET http://probe.invalid/check HTTP/1.1")
+        << QByteArray("probe.invalid");
+}
+
 void TestNetworkProbes::requestForm()
 {
-    TestWorld world;
-    TinyHttpServer site("HTTP/1.1 500 Internal Server Error");
-    writeNetworkSettings(world, site.url(), closedSite(), QStringLiteral("127.0.0.1"));
+    QFETCH(QString, site);
+    QFETCH(bool, throughProxy);
+    QFETCH(QByteArray, requestLine);
+    QFETCH(QByteArray, host);
 
-    QVERIFY(KelInternetStatusUtils::checkInternetStatus());
-    const QByteArray request = site.lastRequest();
-    QVERIFY2(request.startsWith("GET / HTTP/1.1\r\n"), request.constData());
+    TestWorld world;
+    TinyHttpServer server("HTTP/1.1 500 Internal Server Error");
+    const QByteArray port = QByteArray::number(server.serverPort());
+    writeNetworkSettings(world, site.replace(QLatin1String("PORT"), QString::fromLatin1(port)), closedSite(),
+                         QStringLiteral("127.0.0.1"));
+    if (throughProxy)
+        qputenv("http_proxy", "http://127.0.0.1:" + port);
+    const bool reachable = KelInternetStatusUtils::checkInternetStatus();
+    qunsetenv("http_proxy");
+
+    QVERIFY(reachable);
+    const QByteArray request = server.lastRequest();
+    QVERIFY2(request.startsWith(requestLine + "\r\n"), request.constData());
+    QVERIFY2(request.contains("\r\nHost: " + host.replace("PORT", port) + "\r\n"), request.constData());
     QVERIFY2(request.contains("\r\nUser-Agent: SP_InetStatus/1.0\r\n"), request.constData());
+    // Never from a cache on the way.
+    QVERIFY2(request.contains("\r\nCache-Control: no-cache\r\n"), request.constData());
+    QVERIFY2(request.contains("\r\nPragma: no-cache\r\n"), request.constData());
 }
 
 void TestNetworkProbes::defaultsWithoutSettings()
