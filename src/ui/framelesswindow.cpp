@@ -7,8 +7,20 @@
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 
 namespace FramelessWindow {
+
+void setUpUpdaterWindow(QWidget* window, double scale)
+{
+    window->setWindowTitle(QObject::tr("ID_VERSION_UPDATA"));
+    window->setWindowModality(Qt::ApplicationModal);
+    window->setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                           Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint);
+    window->setAttribute(Qt::WA_TranslucentBackground);
+    window->setFixedSize(KelScale::px(540, scale), KelScale::px(380, scale));
+    centreOnFirstScreen(window);
+}
 
 void centreOnFirstScreen(QWidget* window)
 {

@@ -8,6 +8,10 @@ class QWidget;
 // What the updater's frameless windows share.
 namespace FramelessWindow {
 
+// The updater window's own set-up, shared by the update page and the other-software dialog: title
+// "ID_VERSION_UPDATA", application modal, frameless and on top, translucent, a fixed 540 × 380 × scale, centred.
+void setUpUpdaterWindow(QWidget* window, double scale);
+
 // Moves the window to the centre of the first screen (the window's size must be fixed already).
 void centreOnFirstScreen(QWidget* window);
 

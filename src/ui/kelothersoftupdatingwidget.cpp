@@ -37,15 +37,9 @@ void KelOtherSoftUpdatingWidget::buildWidget()
                                              ":微软雅黑;font-size: %1px;color: #FFFFFF;}")
                                   .arg(20 * s);
 
-    setWindowTitle(QObject::tr("ID_VERSION_UPDATA"));
-    setWindowModality(Qt::ApplicationModal);
-    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
-                   Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setFixedSize(px(540), px(380));
+    FramelessWindow::setUpUpdaterWindow(this, s);
     const int w = width();
     const int h = height();
-    FramelessWindow::centreOnFirstScreen(this);
 
     // Background, as the updater window's.
     auto* background = FramelessWindow::addShadowedBackground(

@@ -60,15 +60,9 @@ void KelUpdateMainPage::buildWindow()
     };
 
     // Window.
-    setWindowTitle(QObject::tr("ID_VERSION_UPDATA"));
-    setWindowModality(Qt::ApplicationModal);
-    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
-                   Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setFixedSize(px(540), px(380));
+    FramelessWindow::setUpUpdaterWindow(this, s);
     const int w = width();
     const int h = height();
-    FramelessWindow::centreOnFirstScreen(this);
 
     // Background: coloured (or banner) upper part, white lower part, soft shadow.
     auto* background = FramelessWindow::addShadowedBackground(
