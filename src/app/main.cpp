@@ -1,7 +1,7 @@
 #include "app/kelscenariomanager.h"
 #include "app/kelscenariosingleapp.h"
 #include "app/launchmessage.h"
-#include "app/logmessagehandler.h"
+#include "log/logmessagehandler.h"
 #include "config/applicationconfig.h"
 #include "config/configrules.h"
 #include "platform/crashhandler.h"

@@ -1,7 +1,7 @@
 // Start-up of the real program: the single-instance decision and the log switch. Each case runs a copy of
 // the built program in a temporary folder, with its own version.ini beside it.
 #include "app/launchmessage.h"
-#include "app/logmessagehandler.h"
+#include "log/logmessagehandler.h"
 #include "app/singleinstanceapplication.h"
 #include "childprocess.h"
 #include "testworld.h"

@@ -1,6 +1,6 @@
 // The diagnostic log: file naming, the exact line bytes, the level filter, the switch and the settings read
 // for each message, folder creation, and concurrent writers. The handler is called directly, as Qt would.
-#include "app/logmessagehandler.h"
+#include "log/logmessagehandler.h"
 #include "testworld.h"
 
 #include <QDir>

@@ -5,11 +5,16 @@
 #include <QString>
 #include <QtGlobal>
 
-// The diagnostic log, switched on by the updater's own version.ini:
+// The diagnostic log, switched on by a program's INI settings file (the updater's own version.ini by default):
 //   [Log] NeedLog=1, Path=<folder> (default <common application data>/Ombrel/TavixSoftwareUpdate/Log),
 //   Level=info lets information messages through (any other value drops them).
 
-// True when NeedLog in group Log of the updater's own version.ini is 1. Read once, at start-up.
+// Where the log's settings come from: the INI file holding group Log, and the folder used when it names no Path.
+// Both programs set it once before installing the handler; unset, they are the updater's own version.ini and
+// LogFormat::defaultPath().
+void setLogSource(const QString& settingsFile, const QString& defaultFolder);
+
+// True when NeedLog in group Log of the settings file is 1. Read once, at start-up.
 bool isLogEnabled();
 
 // The process-wide Qt message handler: appends one line per message to <Path>/log_MM-dd_hhmm.txt.

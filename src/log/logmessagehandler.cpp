@@ -12,6 +12,18 @@
 namespace {
 
 QMutex g_logMutex;
+QString g_settingsFile;  // empty: the updater's own version.ini
+QString g_defaultFolder; // empty: LogFormat::defaultPath()
+
+QString settingsFile()
+{
+    return g_settingsFile.isEmpty() ? Platform::updaterConfigPath() : g_settingsFile;
+}
+
+QString defaultFolder()
+{
+    return g_defaultFolder.isEmpty() ? LogFormat::defaultPath() : g_defaultFolder;
+}
 // Set while this thread is inside the handler: a message raised by the handler's own work (a settings or
 // file warning) must not wait for the lock this thread already holds.
 thread_local bool t_inHandler = false;
@@ -80,9 +92,16 @@ QString line(const QDateTime& time, QtMsgType type, const QMessageLogContext& co
 
 } // namespace LogFormat
 
+void setLogSource(const QString& settingsFile, const QString& defaultFolder)
+{
+    QMutexLocker locker(&g_logMutex);
+    g_settingsFile = settingsFile;
+    g_defaultFolder = defaultFolder;
+}
+
 bool isLogEnabled()
 {
-    QSettings settings(Platform::updaterConfigPath(), QSettings::IniFormat);
+    QSettings settings(settingsFile(), QSettings::IniFormat);
     settings.setIniCodec("UTF-8");
     return settings.value(QStringLiteral("Log/NeedLog"), 0).toInt() == 1;
 }
@@ -97,9 +116,9 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext& context, const 
     QString path;
     QString level;
     {
-        QSettings settings(Platform::updaterConfigPath(), QSettings::IniFormat);
+        QSettings settings(settingsFile(), QSettings::IniFormat);
         settings.setIniCodec("UTF-8");
-        path = settings.value(QStringLiteral("Log/Path"), LogFormat::defaultPath()).toString();
+        path = settings.value(QStringLiteral("Log/Path"), defaultFolder()).toString();
         level = settings.value(QStringLiteral("Log/Level"), QStringLiteral("Debug")).toString();
     }
     const QDir dir(path);
