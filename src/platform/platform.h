@@ -1,7 +1,10 @@
 #ifndef TAVIX_PLATFORM_H
 #define TAVIX_PLATFORM_H
 
+#include <QByteArray>
+#include <QDate>
 #include <QString>
+#include <QTime>
 
 #include <memory>
 
@@ -30,6 +33,20 @@ QString updaterConfigPathIn(const QString& applicationDir);
 // registry (32-bit view) on Windows; elsewhere the INI file <dir>/Ombrel/<application>.conf, with <dir>
 // the first entry of $XDG_CONFIG_DIRS, else /etc/xdg. Read-only use.
 std::unique_ptr<QSettings> openSystemSettings(const QString& application);
+
+// The local date and time now, from one reading of the clock and one conversion. POSIX: clock_gettime and
+// localtime_r, which look at the system's time zone once per process (QDateTime::currentDateTime() looks at
+// it three times per call); Windows: QDateTime::currentDateTime().
+struct LocalTime
+{
+    QDate date;
+    QTime time;
+};
+LocalTime localTimeNow();
+
+// Appends the bytes to the file, creating it when missing, and closes it again; false when the file cannot be
+// opened or written. POSIX: one open(O_APPEND | O_CREAT), write and close; Windows: QFile in append mode.
+bool appendToFile(const QString& path, const QByteArray& bytes);
 
 } // namespace Platform
 

@@ -80,11 +80,8 @@ void KelUpdateMainPage::setParam(QJsonObject param)
     applyColorScheme();
     buildWindow();
 
-    const int iconSize = int(22 * m_dScaleFactor);
-    const QPixmap icon(QCoreApplication::applicationDirPath() + QStringLiteral("/") + appString("iconpath"));
-    if (!icon.isNull()) {
-        m_pIconLabel->setPixmap(icon.scaled(iconSize, iconSize, Qt::IgnoreAspectRatio, Qt::FastTransformation));
-    }
+    // Shown scaled to 22 x 22 (scaled) in the title bar once the window is shown.
+    m_sIconPath = QCoreApplication::applicationDirPath() + QStringLiteral("/") + appString("iconpath");
 
     m_pTitleLabel->setText(m_pUpdateData->launchValue(QStringLiteral("projectName")));
 
@@ -126,7 +123,7 @@ void KelUpdateMainPage::showSearchVerFrame()
     setTitleBanner(false);
     qDebug() << "KelUpdateMainPage showSearchVerFrame";
     m_pStackedWidget->setCurrentWidget(m_pSearchVerFrame);
-    m_pSearchMovie->start();
+    updateMovies();
     showPageWindow();
 }
 
@@ -149,9 +146,8 @@ void KelUpdateMainPage::showDowndingFrame(bool mainApp)
     m_pDownloadNoticeLabel->setText(mainApp ? QObject::tr("ID_SOFTWARE_DOWNLOADING_NOTICE_MAIN")
                                             : QObject::tr("ID_SOFTWARE_DOWNLOADING_NOTICE_REF"));
     setProgress(0);
-    m_pProgressBar->setStyleSheet(m_sProgressStyle);
     m_pDownloadErrorArea->hide();
-    m_pDownloadLayout->setContentsMargins(0, int(20 * m_dScaleFactor), 0, int(48 * m_dScaleFactor));
+    applyDownloadLook();
     showPageWindow();
 }
 
@@ -161,9 +157,8 @@ void KelUpdateMainPage::showDownloadFailedFrame()
     setCloseEnabled(true);
     qDebug() << "KelUpdateMainPage showDownloadFailedFrame";
     m_pStackedWidget->setCurrentWidget(m_pDownloadingFrame);
-    m_pProgressBar->setStyleSheet(m_sProgressFailStyle);
-    m_pDownloadLayout->setContentsMargins(0, int(20 * m_dScaleFactor), 0, int(18 * m_dScaleFactor));
     m_pDownloadErrorArea->show();
+    applyDownloadLook();
     showPageWindow();
 }
 
@@ -174,7 +169,7 @@ void KelUpdateMainPage::showInstallingFrame(bool mainApp)
     qDebug() << "KelUpdateMainPage showInstallingFrame";
     m_pStackedWidget->setCurrentWidget(m_pInstallingFrame);
     m_pInstallingLabel->setText(mainApp ? QObject::tr("ID_INSTALLING_SOFT") : QObject::tr("ID_INSTALLING_SOFT_REFER"));
-    m_pInstallingMovie->start();
+    updateMovies();
     showPageWindow();
 }
 
@@ -183,7 +178,7 @@ void KelUpdateMainPage::showInstallFailedFrame()
     setTitleBanner(false);
     qDebug() << "KelUpdateMainPage showInstallFailedFrame";
     m_pStackedWidget->setCurrentWidget(m_pInstallFailedFrame);
-    m_pInstallingMovie->stop();
+    updateMovies();
     showPageWindow();
 }
 
@@ -192,7 +187,7 @@ void KelUpdateMainPage::showInstallSucessFrame()
     setTitleBanner(false);
     qDebug() << "KelUpdateMainPage showInstallSucessFrame";
     m_pStackedWidget->setCurrentWidget(m_pInstallSuccessFrame);
-    m_pInstallingMovie->stop();
+    updateMovies();
     showPageWindow();
 }
 

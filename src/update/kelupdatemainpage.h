@@ -14,6 +14,7 @@ class KelIPC;
 class KelStopDownloadWidget;
 class KelUpdateData;
 class QCloseEvent;
+class QEvent;
 class QFrame;
 class QLabel;
 class QMouseEvent;
@@ -104,6 +105,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // The look is built when the window is first shown; a movie runs only while its frame can be seen.
+    void setVisible(bool visible) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void fillDefaultColorScheme();
@@ -112,8 +116,14 @@ private:
     // Repaints the whole shadowed background: a text change inside it otherwise leaves the rest of
     // the drop shadow's cached picture stale, and parts of other texts go missing on screen.
     void repaintShadowedBackground();
+    // The styled contents of the window: background, styles, fonts, pictures, the movies' labels and the
+    // layouts. Everything they show follows the state the run has reached, so a window shown late looks as
+    // one built at once.
+    void buildLook();
     void applyGlyphStyles();
     void applyTitleStyles();
+    void applyDownloadLook();
+    void updateMovies();
 
     // Requests to the update service, and the service's reports.
     void checkVersionToServer();
@@ -177,6 +187,9 @@ private:
     QLabel* m_pCurVersionLabel = nullptr;
     QLabel* m_pNewestTipLabel = nullptr;
     bool m_bTitleBanner = false;
+    bool m_bLookBuilt = false;
+    // The product icon, read when the look is built.
+    QString m_sIconPath;
 
     // Look: colour set and prepared style texts.
     QString m_sColorType;

@@ -39,7 +39,20 @@ enum Operation
     NewestCurrent,
     NewestAfterRestart,
     NetError,
-    AdjustTime
+    AdjustTime,
+    // Look operations between the states.
+    HintService,
+    HintWide,
+    Progress
+};
+
+// How a page's window is shown: at once (a launch with UI), never (a silent run), or only after the run
+// has walked its states (a forwarded launch that allows the window).
+enum Shown
+{
+    ShownAtOnce,
+    NeverShown,
+    ShownLater
 };
 
 enum CloseRule
@@ -85,8 +98,11 @@ private slots:
     void setParamFillsLaunchInfoAndTitle();
     void stateTable_data();
     void stateTable();
+    void shownLaterLooksAsBuiltAtOnce_data();
+    void shownLaterLooksAsBuiltAtOnce();
     void downloadingFrameLooks();
     void installingSpinnerRunsOnlyWhileInstalling();
+    void moviesRunOnlyWhileSeen();
     void findNewAndNewestTexts();
     void silentRunNeverBecomesVisible();
     void showWindowFollowsAutoUpdate();
@@ -110,6 +126,7 @@ private slots:
 private:
     std::unique_ptr<KelUpdateMainPage> makePage(double scale = 1.0, bool needUI = true);
     void run(KelUpdateMainPage& page, int operation);
+    void compareLooks(KelUpdateMainPage& later, KelUpdateMainPage& atOnce);
 
     std::unique_ptr<TestWorld> m_world;
 };
@@ -188,6 +205,15 @@ void TestKelUpdateMainPage::run(KelUpdateMainPage& page, int operation)
         break;
     case AdjustTime:
         page.showAdjustTimeFrame();
+        break;
+    case HintService:
+        page.setSearchNetFromWide(false);
+        break;
+    case HintWide:
+        page.setSearchNetFromWide(true);
+        break;
+    case Progress:
+        page.setProgress(45);
         break;
     }
 }
@@ -386,7 +412,7 @@ void TestKelUpdateMainPage::setParamFillsLaunchInfoAndTitle()
 void TestKelUpdateMainPage::stateTable_data()
 {
     QTest::addColumn<int>("operation");
-    QTest::addColumn<bool>("needUI");
+    QTest::addColumn<int>("shown");
     QTest::addColumn<QString>("frame");
     QTest::addColumn<int>("closeRule");
     QTest::addColumn<bool>("banner");
@@ -427,9 +453,10 @@ void TestKelUpdateMainPage::stateTable_data()
         {"showAdjustTimeFrame", AdjustTime, "adjustTimeFrame", CloseEnabled, false, ""},
     };
     for (const Row& row : rows) {
-        for (bool needUI : {true, false}) {
-            QTest::addRow("%s %s", row.name, needUI ? "with UI" : "silent")
-                << int(row.operation) << needUI << row.frame << int(row.close) << row.banner << row.log;
+        for (int shown : {ShownAtOnce, NeverShown, ShownLater}) {
+            const char* how = shown == ShownAtOnce ? "with UI" : shown == NeverShown ? "silent" : "silent, shown later";
+            QTest::addRow("%s %s", row.name, how)
+                << int(row.operation) << shown << row.frame << int(row.close) << row.banner << row.log;
         }
     }
 }
@@ -437,42 +464,174 @@ void TestKelUpdateMainPage::stateTable_data()
 void TestKelUpdateMainPage::stateTable()
 {
     QFETCH(int, operation);
-    QFETCH(bool, needUI);
+    QFETCH(int, shown);
     QFETCH(QString, frame);
     QFETCH(int, closeRule);
     QFETCH(bool, banner);
     QFETCH(QString, logText);
+    const bool needUI = shown == ShownAtOnce;
+
+    // From the opposite banner and each close state, in another frame, with the window hidden.
+    auto walk = [&](KelUpdateMainPage& page, bool check) {
+        for (bool closeBefore : {true, false}) {
+            page.setTitleBanner(!banner);
+            page.setCloseEnabled(closeBefore);
+            page.m_pStackedWidget->setCurrentWidget(frame == QLatin1String("newestFrame") ? page.m_pNetErrorFrame
+                                                                                          : page.m_pNewestFrame);
+            page.hide();
+
+            LogCapture log;
+            run(page, operation);
+            if (!check)
+                continue;
+
+            QCOMPARE(page.m_pStackedWidget->currentWidget()->objectName(), frame);
+            const bool closeExpected = closeRule == CloseUnchanged ? closeBefore : closeRule == CloseEnabled;
+            QCOMPARE(page.m_pCloseBtn->isEnabled(), closeExpected);
+            QCOMPARE(page.m_bTitleBanner, banner);
+            QCOMPARE(page.m_pTitleLabel->isHidden(), banner);
+            QCOMPARE(page.m_pIconLabel->isHidden(), banner);
+            QCOMPARE(page.isVisible(), needUI);
+            if (needUI) {
+                QCOMPARE(page.m_pCloseBtn->styleSheet() == page.m_sCloseBtnDisabledStyle, !closeExpected);
+                QCOMPARE(page.m_pTopFrame->styleSheet().contains(QLatin1String("border-image")), banner);
+            } else {
+                // Nothing of the look is made for a window that has not been shown.
+                QVERIFY(!page.findChild<QFrame*>(QStringLiteral("backgroundFrame")));
+                QVERIFY(page.m_pCloseBtn->styleSheet().isEmpty());
+                QVERIFY(page.m_pStackedWidget->currentWidget()->styleSheet().isEmpty());
+                QCOMPARE(page.m_pSearchMovie->state(), QMovie::NotRunning);
+                QCOMPARE(page.m_pInstallingMovie->state(), QMovie::NotRunning);
+            }
+
+            QStringList expected;
+            if (!logText.isEmpty()) {
+                expected << logText;
+            }
+            expected << QStringLiteral("KelUpdateMainPage::showWindow() %1").arg(needUI ? "true" : "false");
+            QCOMPARE(pageLines(log), expected);
+        }
+    };
 
     auto page = makePage(1.0, needUI);
     QCOMPARE(page->isVisible(), needUI);
+    walk(*page, true);
+    if (QTest::currentTestFailed() || shown != ShownLater)
+        return;
 
-    for (bool closeBefore : {true, false}) {
-        // Start from the opposite banner and the given close state, in another frame, with the window hidden.
-        page->setTitleBanner(!banner);
-        page->setCloseEnabled(closeBefore);
-        page->m_pStackedWidget->setCurrentWidget(frame == QLatin1String("newestFrame") ? page->m_pNetErrorFrame
-                                                                                       : page->m_pNewestFrame);
-        page->hide();
+    // Shown later (a forwarded launch that allows the window), the page looks as one that was shown all along.
+    auto atOnce = makePage(1.0, true);
+    walk(*atOnce, false);
+    qApp->setProperty("autoupdate", true);
+    page->showWindow();
+    QVERIFY(page->isVisible());
+    QCOMPARE(page->m_pStackedWidget->currentWidget()->objectName(), frame);
+    QCOMPARE(page->m_pCloseBtn->styleSheet() == page->m_sCloseBtnDisabledStyle, !page->m_pCloseBtn->isEnabled());
+    QCOMPARE(page->m_pTopFrame->styleSheet().contains(QLatin1String("border-image")), banner);
+    compareLooks(*page, *atOnce);
+}
 
-        LogCapture log;
-        run(*page, operation);
-
-        QCOMPARE(page->m_pStackedWidget->currentWidget()->objectName(), frame);
-        const bool closeExpected = closeRule == CloseUnchanged ? closeBefore : closeRule == CloseEnabled;
-        QCOMPARE(page->m_pCloseBtn->isEnabled(), closeExpected);
-        QCOMPARE(page->m_pCloseBtn->styleSheet() == page->m_sCloseBtnDisabledStyle, !closeExpected);
-        QCOMPARE(page->m_bTitleBanner, banner);
-        QCOMPARE(page->m_pTitleLabel->isHidden(), banner);
-        QCOMPARE(page->m_pIconLabel->isHidden(), banner);
-        QCOMPARE(page->m_pTopFrame->styleSheet().contains(QLatin1String("border-image")), banner);
-        QCOMPARE(page->isVisible(), needUI);
-
-        QStringList expected;
-        if (!logText.isEmpty()) {
-            expected << logText;
+void TestKelUpdateMainPage::compareLooks(KelUpdateMainPage& later, KelUpdateMainPage& atOnce)
+{
+    // Widget by widget (both pages make theirs in the same order), then the picture as a whole. A text
+    // changed on a shown window is laid out again from the event loop: that happens first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QList<QWidget*> laterWidgets = later.findChildren<QWidget*>();
+    const QList<QWidget*> atOnceWidgets = atOnce.findChildren<QWidget*>();
+    QCOMPARE(laterWidgets.size(), atOnceWidgets.size());
+    for (int i = 0; i < laterWidgets.size(); ++i) {
+        QWidget* const a = laterWidgets.at(i);
+        QWidget* const b = atOnceWidgets.at(i);
+        const QString what = QStringLiteral("%1 %2").arg(QLatin1String(b->metaObject()->className()), b->objectName());
+        QVERIFY2(a->metaObject() == b->metaObject() && a->objectName() == b->objectName(), qPrintable(what));
+        QVERIFY2(a->styleSheet() == b->styleSheet(), qPrintable(what));
+        QVERIFY2(a->isVisible() == b->isVisible(), qPrintable(what));
+        // What cannot be seen is laid out when it is shown.
+        QVERIFY2(!a->isVisible() || a->geometry() == b->geometry(), qPrintable(what));
+        QVERIFY2(a->isEnabled() == b->isEnabled(), qPrintable(what));
+        QVERIFY2(a->font() == b->font(), qPrintable(what));
+        if (auto* label = qobject_cast<QLabel*>(a)) {
+            QVERIFY2(label->text() == qobject_cast<QLabel*>(b)->text(), qPrintable(what));
         }
-        expected << QStringLiteral("KelUpdateMainPage::showWindow() %1").arg(needUI ? "true" : "false");
-        QCOMPARE(pageLines(log), expected);
+    }
+    QCOMPARE(later.m_pSearchMovie->state(), atOnce.m_pSearchMovie->state());
+    QCOMPARE(later.m_pInstallingMovie->state(), atOnce.m_pInstallingMovie->state());
+    QCOMPARE(later.m_pDownloadLayout->contentsMargins(), atOnce.m_pDownloadLayout->contentsMargins());
+    const QImage laterPicture = later.grab().toImage();
+    const QImage atOncePicture = atOnce.grab().toImage();
+    QVERIFY(!laterPicture.isNull());
+    QCOMPARE(laterPicture, atOncePicture);
+}
+
+void TestKelUpdateMainPage::shownLaterLooksAsBuiltAtOnce_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QVariantMap>("scheme");
+    QTest::addColumn<QList<int>>("operations");
+
+    const QVariantMap blue{{"style", QStringLiteral("1")},
+                           {"backPicAddr", QStringLiteral(":/versionUpdate/images/ID_BACK.png")}};
+    const QVariantMap green{{"style", QStringLiteral("2")},
+                            {"backPicAddr", QStringLiteral(":/versionUpdate/images/ID_BACK_GREEN.png")}};
+    const QVariantMap custom{{"style", QStringLiteral("3")},
+                             {"colorType", QStringLiteral("2")},
+                             {"defaultColor", QStringLiteral("#6C4CE0")},
+                             {"btnDefaultColor", QStringLiteral("#6C4CE0")},
+                             {"btnHoverColor", QStringLiteral("#8467EA")},
+                             {"backPicAddr", QStringLiteral(":/versionUpdate/images/ID_BACK.png")}};
+    QTest::newRow("searching, service road, 0.8") << 0.8 << blue << QList<int>{HintService};
+    QTest::newRow("up to date, 1") << 1.0 << blue << QList<int>{HintWide, NewestCurrent};
+    QTest::newRow("new version, green, 2") << 2.0 << green << QList<int>{HintWide, FindNew};
+    QTest::newRow("reference download, custom, 1")
+        << 1.0 << custom << QList<int>{HintService, FindNew, DownloadingReference, Progress};
+    QTest::newRow("download failed, 0.8")
+        << 0.8 << blue << QList<int>{HintWide, FindNew, DownloadingMain, Progress, DownloadFailed};
+    QTest::newRow("failed, then downloading again, green, 1")
+        << 1.0 << green << QList<int>{FindNew, DownloadingMain, DownloadFailed, DownloadingMain, Progress};
+    QTest::newRow("installing, custom, 2") << 2.0 << custom << QList<int>{FindNew, DownloadingMain, InstallingMain};
+    QTest::newRow("installed, 1") << 1.0 << blue
+                                  << QList<int>{FindNew, DownloadingReference, InstallingReference, DownloadingMain,
+                                                InstallSuccess};
+    QTest::newRow("install failed, custom, 0.8") << 0.8 << custom << QList<int>{InstallingMain, InstallFailed};
+    QTest::newRow("network error, 1") << 1.0 << blue << QList<int>{HintService, NetError};
+    QTest::newRow("adjust time, green, 2") << 2.0 << green << QList<int>{AdjustTime};
+}
+
+void TestKelUpdateMainPage::shownLaterLooksAsBuiltAtOnce()
+{
+    QFETCH(double, scale);
+    QFETCH(QVariantMap, scheme);
+    QFETCH(QList<int>, operations);
+    setAppProperties(scheme);
+    QString iconFile = m_world->path(QStringLiteral("product/icon.png"));
+    QDir().mkpath(QFileInfo(iconFile).path());
+    QImage icon(40, 40, QImage::Format_ARGB32);
+    icon.fill(QColor(QStringLiteral("#FF8A00")));
+    QVERIFY(icon.save(iconFile));
+    qApp->setProperty("iconpath", QDir(QCoreApplication::applicationDirPath()).relativeFilePath(iconFile));
+
+    auto later = makePage(scale, false);
+    auto atOnce = makePage(scale, true);
+    for (int operation : operations) {
+        run(*later, operation);
+        run(*atOnce, operation);
+    }
+    QVERIFY(!later->isVisible());
+    QVERIFY(!later->findChild<QFrame*>(QStringLiteral("backgroundFrame")));
+    QVERIFY(later->m_pIconLabel->pixmap(Qt::ReturnByValue).isNull());
+
+    qApp->setProperty("autoupdate", true);
+    later->showWindow();
+    QVERIFY(later->isVisible());
+    QVERIFY(!later->isMinimized());
+    QCOMPARE(later->m_pIconLabel->pixmap(Qt::ReturnByValue).size(), QSize(int(22 * scale), int(22 * scale)));
+    compareLooks(*later, *atOnce);
+
+    // From then on both go the same way.
+    for (int operation : {int(DownloadingMain), int(Progress), int(NewestAfterRestart)}) {
+        run(*later, operation);
+        run(*atOnce, operation);
+        compareLooks(*later, *atOnce);
     }
 }
 
@@ -525,6 +684,39 @@ void TestKelUpdateMainPage::installingSpinnerRunsOnlyWhileInstalling()
     QCOMPARE(page->m_pInstallingMovie->state(), QMovie::NotRunning);
 }
 
+void TestKelUpdateMainPage::moviesRunOnlyWhileSeen()
+{
+    // A silent run walks the movie frames without ever starting a movie.
+    auto page = makePage(1.0, false);
+    QCOMPARE(page->m_pSearchMovie->state(), QMovie::NotRunning);
+    page->showInstallingFrame(true);
+    QCOMPARE(page->m_pInstallingMovie->state(), QMovie::NotRunning);
+    page->showSearchVerFrame();
+    QCOMPARE(page->m_pSearchMovie->state(), QMovie::NotRunning);
+    QCOMPARE(page->m_pSearchMovie->currentFrameNumber(), -1);
+
+    // Shown, the current frame's movie runs; minimised or hidden, none does.
+    qApp->setProperty("autoupdate", true);
+    page->showWindow();
+    QCOMPARE(page->m_pSearchMovie->state(), QMovie::Running);
+    QCOMPARE(page->m_pInstallingMovie->state(), QMovie::NotRunning);
+    page->slotClickedMin(false);
+    QVERIFY(page->isMinimized());
+    QCOMPARE(page->m_pSearchMovie->state(), QMovie::NotRunning);
+    page->showWindow();
+    QCOMPARE(page->m_pSearchMovie->state(), QMovie::Running);
+
+    page->showInstallingFrame(false);
+    QCOMPARE(page->m_pSearchMovie->state(), QMovie::NotRunning);
+    QCOMPARE(page->m_pInstallingMovie->state(), QMovie::Running);
+    page->hide();
+    QCOMPARE(page->m_pInstallingMovie->state(), QMovie::NotRunning);
+    page->show();
+    QCOMPARE(page->m_pInstallingMovie->state(), QMovie::Running);
+    page->showInstallSucessFrame();
+    QCOMPARE(page->m_pInstallingMovie->state(), QMovie::NotRunning);
+}
+
 void TestKelUpdateMainPage::findNewAndNewestTexts()
 {
     auto page = makePage();
@@ -555,6 +747,15 @@ void TestKelUpdateMainPage::silentRunNeverBecomesVisible()
     QVERIFY(!page->isVisible());
     run(*page, FindNew);
     QVERIFY(!page->isVisible());
+    // Nor is anything of its look made: no background, no style, no picture, no movie decoded.
+    QVERIFY(!page->findChild<QFrame*>(QStringLiteral("backgroundFrame")));
+    QVERIFY(page->m_pTopFrame == nullptr);
+    for (QWidget* widget : page->findChildren<QWidget*>()) {
+        QVERIFY2(widget->styleSheet().isEmpty(), qPrintable(widget->objectName()));
+        QVERIFY(widget == page->m_pStackedWidget || !widget->layout());
+    }
+    QCOMPARE(page->m_pSearchMovie->currentFrameNumber(), -1);
+    QCOMPARE(page->m_pInstallingMovie->currentFrameNumber(), -1);
 }
 
 void TestKelUpdateMainPage::showWindowFollowsAutoUpdate()
