@@ -27,5 +27,13 @@
         <source>ID_SOFTWARE_ISNEWEST</source>
         <translation>Програм хамгийн сүүлийн хувилбартай байна</translation>
     </message>
+    <message>
+        <source>ID_MINIMIZE</source>
+        <translation>Багасгах</translation>
+    </message>
+    <message>
+        <source>ID_CLOSE</source>
+        <translation>Хаах</translation>
+    </message>
 </context>
 </TS>

@@ -100,6 +100,9 @@ void KelOtherSoftUpdatingWidget::buildWidget()
     message->setAlignment(Qt::AlignVCenter);
     message->setFixedHeight(px(33));
     message->setText(QObject::tr("ID_INSTALLING_TRY"));
+    // Screen readers name the dialog by its title and read the message as its description.
+    setAccessibleName(QObject::tr("ID_VERSION_UPDATA"));
+    setAccessibleDescription(message->text());
     message->setStyleSheet(textStyle);
     setStyleFontFallback(message, 20 * s);
     auto* messageRow = new QHBoxLayout;

@@ -4,9 +4,11 @@
 
 #include "ui/framelesswindow.h"
 #include "ui/kelcolorscheme.h"
+#include "ui/kelfocusmark.h"
 #include "ui/kelscale.h"
 #include "ui/kelstylefont.h"
 
+#include <QAccessible>
 #include <QColor>
 #include <QDebug>
 #include <QFrame>
@@ -186,6 +188,15 @@ void KelUpdateMainPage::buildLook()
     backgroundLayout->addWidget(m_pTopFrame);
     backgroundLayout->addWidget(bottomFrame);
 
+    // Keyboard and screen readers: the window and the glyph buttons carry names in the current language; Tab
+    // goes through the current frame's buttons only (Escape stands for the close button).
+    setAccessibleName(QObject::tr("ID_VERSION_UPDATA"));
+    m_pMinBtn->setAccessibleName(QObject::tr("ID_MINIMIZE"));
+    m_pCloseBtn->setAccessibleName(QObject::tr("ID_CLOSE"));
+    m_pMinBtn->setFocusPolicy(Qt::NoFocus);
+    m_pCloseBtn->setFocusPolicy(Qt::NoFocus);
+    m_pProgressBar->setAccessibleName(m_pDownloadNoticeLabel->text());
+
     // Title bar: its styles follow the banner and close states reached so far.
     applyTitleStyles();
     setStyleFontFallback(m_pTitleLabel, 16 * s);
@@ -315,11 +326,15 @@ void KelUpdateMainPage::buildLook()
             button->setText(text);
             button->ensurePolished();
             button->setFixedWidth(qMax(px(50), button->sizeHint().width()));
+            // Reached by Tab, like the frames' other buttons; a click does not leave a focus mark.
+            button->setFocusPolicy(Qt::TabFocus);
             connect(button, &QPushButton::clicked, this, slot);
             return button;
         };
         QPushButton* retryLink = link(QObject::tr("ID_RETRY_AGAIN"), &KelUpdateMainPage::slotClickedDownloadNow);
         retryLink->setObjectName(QStringLiteral("retryLink"));
+        m_pRetryLink = retryLink;
+        m_pDownloadFailText = errorText;
         QPushButton* laterLink = link(QObject::tr("ID_DO_NEXTTIME"), &KelUpdateMainPage::slotClickedCloseBtn);
         laterLink->setObjectName(QStringLiteral("laterLink"));
         auto* errorRow = new QHBoxLayout(m_pDownloadErrorArea);
@@ -331,6 +346,7 @@ void KelUpdateMainPage::buildLook()
         errorRow->addStretch();
         errorRow->addWidget(laterLink);
 
+        m_mainTexts.insert(m_pDownloadingFrame, m_pDownloadNoticeLabel);
         m_pDownloadLayout = frameLayout(m_pDownloadingFrame);
         m_pDownloadLayout->addStretch();
         m_pDownloadLayout->addLayout(noticeRow);
@@ -355,6 +371,8 @@ void KelUpdateMainPage::buildLook()
         styleText(m_pSearchTipLabel, 20, m_sSmallLabelStyle, 14, Qt::AlignHCenter | Qt::AlignVCenter);
         QToolButton* known = toolButton(m_pSearchVerFrame, QObject::tr("ID_KNOWN"), m_sPrimaryButtonStyle,
                                         &KelUpdateMainPage::slotClickedMin);
+        m_mainButtons.insert(m_pSearchVerFrame, known);
+        m_mainTexts.insert(m_pSearchVerFrame, searching);
 
         QVBoxLayout* layout = frameLayout(m_pSearchVerFrame);
         layout->addLayout(row(movieLabel));
@@ -376,6 +394,7 @@ void KelUpdateMainPage::buildLook()
         spinner->setFixedSize(px(15), px(15));
         spinner->setMovie(m_pInstallingMovie);
         styleText(m_pInstallingLabel, 28, textStyle, 16);
+        m_mainTexts.insert(m_pInstallingFrame, m_pInstallingLabel);
 
         auto* spinnerRow = new QHBoxLayout;
         spinnerRow->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
@@ -400,6 +419,8 @@ void KelUpdateMainPage::buildLook()
         QToolButton* button =
             toolButton(frame, QObject::tr(buttonKey), m_sPrimaryButtonStyle, &KelUpdateMainPage::slotClickedCloseBtn);
         button->setObjectName(QStringLiteral("resultButton"));
+        m_mainButtons.insert(frame, button);
+        m_mainTexts.insert(frame, text);
 
         QHBoxLayout* textRow = centred(row(text), Qt::AlignHCenter | Qt::AlignVCenter);
         textRow->setContentsMargins(0, textRowMargin, 0, textRowMargin);
@@ -421,6 +442,8 @@ void KelUpdateMainPage::buildLook()
         styleText(m_pNewestTipLabel, 20, m_sSmallLabelStyle, 14, Qt::AlignHCenter | Qt::AlignVCenter);
         QToolButton* known = toolButton(m_pNewestFrame, QObject::tr("ID_KNOWN"), m_sPrimaryButtonStyle,
                                         &KelUpdateMainPage::slotClickedCloseBtn);
+        m_mainButtons.insert(m_pNewestFrame, known);
+        m_mainTexts.insert(m_pNewestFrame, newest);
 
         QVBoxLayout* layout = frameLayout(m_pNewestFrame);
         layout->addLayout(row(pictureLabel));
@@ -445,6 +468,8 @@ void KelUpdateMainPage::buildLook()
                                          &KelUpdateMainPage::slotClickedDownloadNow);
         update->setObjectName(QStringLiteral("updateButton"));
         update->setProperty("ID", QStringLiteral("ID_UPDATE_NOW"));
+        m_mainButtons.insert(m_pFindNewFrame, update);
+        m_mainTexts.insert(m_pFindNewFrame, latest);
 
         QHBoxLayout* latestRow = centred(row(latest, m_pNewVersionLabel), Qt::AlignHCenter | Qt::AlignVCenter);
         latestRow->setSpacing(px(5));
@@ -473,6 +498,47 @@ void KelUpdateMainPage::buildLook()
     pageLayout->addLayout(titleRow);
     pageLayout->addSpacing(px(10));
     pageLayout->addWidget(m_pStackedWidget);
+
+    // The focus mark takes the scheme's button colour (the title bar's where a custom scheme gives none).
+    QColor markColor(m_sBtnDefaultColor);
+    if (!markColor.isValid())
+        markColor = QColor(m_sDefaultColor);
+    if (!markColor.isValid())
+        markColor = QColor(QStringLiteral("#1890FF"));
+    m_pFocusMark = new KelFocusMark(this, m_pStackedWidget, markColor);
+}
+
+QAbstractButton* KelUpdateMainPage::mainButton() const
+{
+    QWidget* const frame = m_pStackedWidget ? m_pStackedWidget->currentWidget() : nullptr;
+    if (frame == m_pDownloadingFrame)
+        return m_pDownloadErrorArea->isHidden() ? nullptr : m_pRetryLink;
+    return m_mainButtons.value(frame);
+}
+
+QLabel* KelUpdateMainPage::mainText() const
+{
+    QWidget* const frame = m_pStackedWidget ? m_pStackedWidget->currentWidget() : nullptr;
+    if (frame == m_pDownloadingFrame && !m_pDownloadErrorArea->isHidden())
+        return m_pDownloadFailText;
+    return m_mainTexts.value(frame);
+}
+
+void KelUpdateMainPage::enterState()
+{
+    if (!m_bLookBuilt)
+        return;
+    // The window itself keeps the focus, no button: Enter then means the new frame's main button, and the
+    // window system's activation does not hand the focus to the first button either.
+    QWidget* const focused = focusWidget();
+    if (!focused || (focused != this && isAncestorOf(focused)))
+        setFocus(Qt::OtherFocusReason);
+    if (!isVisible())
+        return;
+    if (QLabel* text = mainText()) {
+        QAccessibleEvent announcement(text, QAccessible::Alert);
+        QAccessible::updateAccessibility(&announcement);
+    }
 }
 
 void KelUpdateMainPage::applyDownloadLook()

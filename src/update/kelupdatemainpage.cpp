@@ -7,11 +7,13 @@
 #include "ui/kelstopdownloadwidget.h"
 #include "update/kelupdatedata.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QMovie>
@@ -116,6 +118,7 @@ void KelUpdateMainPage::showPageWindow()
     if (m_bNeedUI) {
         show();
     }
+    enterState();
 }
 
 void KelUpdateMainPage::showSearchVerFrame()
@@ -145,6 +148,7 @@ void KelUpdateMainPage::showDowndingFrame(bool mainApp)
     m_pStackedWidget->setCurrentWidget(m_pDownloadingFrame);
     m_pDownloadNoticeLabel->setText(mainApp ? QObject::tr("ID_SOFTWARE_DOWNLOADING_NOTICE_MAIN")
                                             : QObject::tr("ID_SOFTWARE_DOWNLOADING_NOTICE_REF"));
+    m_pProgressBar->setAccessibleName(m_pDownloadNoticeLabel->text());
     setProgress(0);
     m_pDownloadErrorArea->hide();
     applyDownloadLook();
@@ -351,6 +355,32 @@ void KelUpdateMainPage::mouseReleaseEvent(QMouseEvent* event)
 {
     Q_UNUSED(event)
     m_bDragging = false;
+}
+
+void KelUpdateMainPage::keyPressEvent(QKeyEvent* event)
+{
+    // The focused button handles Space itself; what it leaves (and what reaches the page with no button
+    // focused) comes here.
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        auto* focused = qobject_cast<QAbstractButton*>(focusWidget());
+        QAbstractButton* const button =
+            focused && focused->isVisible() && isAncestorOf(focused) ? focused : mainButton();
+        if (button)
+            button->click();
+        event->accept();
+        return;
+    }
+    case Qt::Key_Escape:
+        // Exactly a click on the close button: nothing while it is disabled.
+        if (m_pCloseBtn)
+            m_pCloseBtn->click();
+        event->accept();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 void KelUpdateMainPage::closeEvent(QCloseEvent* event)

@@ -2,11 +2,15 @@
 #include "logcapture.h"
 #include "testworld.h"
 #include "ui/kelcolorscheme.h"
+#include "ui/kelfocusmark.h"
+#include "ui/kelothersoftupdatingwidget.h"
 #include "ui/kelstopdownloadwidget.h"
 #include "ui/tavixresources.h"
 #include "update/kelupdatedata.h"
 #include "update/kelupdatemainpage.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
@@ -18,8 +22,12 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 #include <QVBoxLayout>
 #include <QtTest>
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
 #include <memory>
 
@@ -73,6 +81,28 @@ const QStringList kAppProperties = {
     "autoupdate", "projectName", "productmodel", "buildversion",    "regeditversion", "updatedDate", "iconpath",
     "style",      "colorType",   "defaultColor", "btnDefaultColor", "btnHoverColor",  "backPicAddr", "scalefactor"};
 
+// A key as the window system delivers it: to the focused widget of the page, else to the page.
+void press(QWidget* window, int key)
+{
+    QWidget* target = QApplication::focusWidget();
+    if (!target || target->window() != window)
+        target = window;
+    QTest::keyClick(target, Qt::Key(key));
+}
+
+QString accessibleName(QObject* object)
+{
+    QAccessibleInterface* const iface = QAccessible::queryAccessibleInterface(object);
+    return iface ? iface->text(QAccessible::Name) : QStringLiteral("<no interface>");
+}
+
+// The accessibility events the page sends.
+QList<QPair<QObject*, QAccessible::Event>> g_accessibleEvents;
+void recordAccessibleEvent(QAccessibleEvent* event)
+{
+    g_accessibleEvents.append({event->object(), event->type()});
+}
+
 // The page's own log lines (the channel object logs its connection attempts as well).
 QStringList pageLines(const LogCapture& log)
 {
@@ -119,6 +149,11 @@ private slots:
     void closeEnabledKeepsBanner();
     void searchNetFromWide_data();
     void searchNetFromWide();
+    void keyboardWalksTheFrameButtons_data();
+    void keyboardWalksTheFrameButtons();
+    void escapeIsTheCloseButton();
+    void accessibleNamesInTheCurrentLanguage();
+    void stateChangesAreAnnounced();
     void closeWindowEndsEventLoopWithZero();
     void programEndsWithZero_data();
     void programEndsWithZero();
@@ -1071,6 +1106,221 @@ void TestKelUpdateMainPage::searchNetFromWide()
     QCOMPARE(
         pageLines(log),
         QStringList({QStringLiteral("KelUpdateMainPage setSearchNetFromWide %1").arg(fromWide ? "true" : "false")}));
+}
+
+void TestKelUpdateMainPage::keyboardWalksTheFrameButtons_data()
+{
+    QTest::addColumn<QList<int>>("operations");
+    QTest::addColumn<QStringList>("tabOrder"); // the buttons' texts, from the first Tab on
+    QTest::addColumn<QString>("mainButton");   // what Enter presses with no button focused; empty: nothing
+    QTest::newRow("searching") << QList<int>{SearchVer} << QStringList{"ID_KNOWN"} << "ID_KNOWN";
+    QTest::newRow("new version") << QList<int>{FindNew} << QStringList{"ID_DO_NEXTTIME", "ID_UPDATE_NOW"}
+                                 << "ID_UPDATE_NOW";
+    QTest::newRow("downloading") << QList<int>{DownloadingMain} << QStringList{} << "";
+    QTest::newRow("download failed") << QList<int>{DownloadingMain, DownloadFailed}
+                                     << QStringList{"ID_RETRY_AGAIN", "ID_DO_NEXTTIME"} << "ID_RETRY_AGAIN";
+    QTest::newRow("install failed") << QList<int>{InstallFailed} << QStringList{"ID_DO_NEXTTIME"} << "ID_DO_NEXTTIME";
+    QTest::newRow("installed") << QList<int>{InstallSuccess} << QStringList{"ID_FINISHED"} << "ID_FINISHED";
+    QTest::newRow("up to date") << QList<int>{NewestCurrent} << QStringList{"ID_KNOWN"} << "ID_KNOWN";
+    QTest::newRow("network error") << QList<int>{NetError} << QStringList{"ID_KNOWN"} << "ID_KNOWN";
+    QTest::newRow("adjust time") << QList<int>{AdjustTime} << QStringList{"ID_KNOWN"} << "ID_KNOWN";
+}
+
+void TestKelUpdateMainPage::keyboardWalksTheFrameButtons()
+{
+    QFETCH(QList<int>, operations);
+    QFETCH(QStringList, tabOrder);
+    QFETCH(QString, mainButton);
+    qApp->setProperty("style", QStringLiteral("2"));
+    auto page = makePage();
+    QApplication::setActiveWindow(page.get());
+    QVERIFY(QTest::qWaitForWindowActive(page.get()));
+    for (int operation : operations)
+        run(*page, operation);
+
+    // Every button of the current frame, by its text; clicks are counted, nothing is acted on twice.
+    QMap<QString, QAbstractButton*> buttons;
+    QMap<QString, int> clicks;
+    for (QAbstractButton* button : page->m_pStackedWidget->currentWidget()->findChildren<QAbstractButton*>()) {
+        if (!button->isVisible())
+            continue;
+        buttons.insert(button->text(), button);
+        // Keep the run going: only count the clicks.
+        button->disconnect(page.get());
+        connect(button, &QAbstractButton::clicked, page.get(), [&clicks, button]() { ++clicks[button->text()]; });
+    }
+    auto* mark = page->findChild<KelFocusMark*>();
+    QVERIFY(mark);
+    QCOMPARE(mark->color(), QColor(QStringLiteral("#00B266")));
+
+    // No button has the focus at first: Enter presses the frame's main button, Space nothing.
+    press(page.get(), Qt::Key_Return);
+    press(page.get(), Qt::Key_Space);
+    QMap<QString, int> expectedClicks;
+    if (!mainButton.isEmpty())
+        expectedClicks[mainButton] = 1;
+    QCOMPARE(clicks, expectedClicks);
+    QVERIFY(!mark->isVisible());
+
+    // Tab goes through the frame's buttons only (never the title bar's), with the mark around the focused one.
+    for (int round = 0; round < 2; ++round) {
+        for (const QString& text : tabOrder) {
+            press(page.get(), Qt::Key_Tab);
+            QAbstractButton* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+            QVERIFY2(focused, qPrintable(text));
+            QCOMPARE(focused->text(), text);
+            QTRY_VERIFY(mark->isVisible());
+            QCOMPARE(mark->target(), focused);
+            const QRect around(focused->mapTo(page.get(), QPoint(0, 0)), focused->size());
+            QCOMPARE(mark->geometry(), around.adjusted(-4, -4, 4, 4));
+            // The ring's top edge, drawn in the scheme's colour, in the page's picture.
+            const QImage picture = page->grab().toImage();
+            QCOMPARE(QColor(picture.pixel(around.center().x(), around.top() - 3)), QColor(QStringLiteral("#00B266")));
+        }
+    }
+    if (tabOrder.isEmpty()) {
+        press(page.get(), Qt::Key_Tab);
+        QVERIFY(!qobject_cast<QAbstractButton*>(QApplication::focusWidget()));
+    }
+
+    // Enter and Space press the focused button, not the main one.
+    if (!tabOrder.isEmpty()) {
+        clicks.clear();
+        press(page.get(), Qt::Key_Tab);
+        const QString focused = tabOrder.size() > 1 ? tabOrder.at(0) : tabOrder.at(0);
+        press(page.get(), Qt::Key_Enter);
+        press(page.get(), Qt::Key_Space);
+        QCOMPARE(clicks, (QMap<QString, int>{{focused, 2}}));
+    }
+}
+
+void TestKelUpdateMainPage::escapeIsTheCloseButton()
+{
+    auto page = makePage();
+    QApplication::setActiveWindow(page.get());
+    QVERIFY(QTest::qWaitForWindowActive(page.get()));
+
+    // While the close button is disabled Escape does nothing either.
+    page->showDowndingFrame(false);
+    page->m_bDownloading = true;
+    press(page.get(), Qt::Key_Escape);
+    QVERIFY(!page->m_bClosing);
+    QVERIFY(page->isVisible());
+
+    // During the main download it asks first; in the question Escape is Cancel.
+    page->showDowndingFrame(true);
+    page->m_bMainAppUpdate = true;
+    press(page.get(), Qt::Key_Escape);
+    QPointer<KelStopDownloadWidget> box = page->m_pStopDownloadWidget;
+    QVERIFY(box && box->isVisible());
+    QSignalSpy cancel(box.data(), &KelStopDownloadWidget::stopCancel);
+    QSignalSpy stop(box.data(), &KelStopDownloadWidget::stopDownload);
+    QTest::keyClick(box.data(), Qt::Key_Escape);
+    QCOMPARE(cancel.count(), 1);
+    QCOMPARE(stop.count(), 0);
+    QVERIFY(!box->isVisible());
+    QVERIFY(!page->m_bClosing);
+
+    // Otherwise Escape ends the run as the close button does.
+    page->m_bDownloading = false;
+    LogCapture log;
+    press(page.get(), Qt::Key_Escape);
+    QVERIFY(page->m_bClosing);
+    QCOMPARE(pageLines(log), QStringList({"KelUpdateMainPage closeWindow"}));
+}
+
+void TestKelUpdateMainPage::accessibleNamesInTheCurrentLanguage()
+{
+    QTranslator chinese;
+    QVERIFY(chinese.load(QStringLiteral(":/translations/TavixSoftwareUpdate_zh_CN.qm")));
+    QCoreApplication::installTranslator(&chinese);
+    auto page = makePage();
+
+    QCOMPARE(accessibleName(page.get()), QStringLiteral("检查更新"));
+    QCOMPARE(accessibleName(page->m_pMinBtn), QStringLiteral("最小化"));
+    QCOMPARE(accessibleName(page->m_pCloseBtn), QStringLiteral("关闭"));
+    // Every button and every text of every frame has a name, in Chinese.
+    for (int i = 0; i < page->m_pStackedWidget->count(); ++i) {
+        QWidget* const frame = page->m_pStackedWidget->widget(i);
+        for (QAbstractButton* button : frame->findChildren<QAbstractButton*>()) {
+            QVERIFY2(!button->text().startsWith(QLatin1String("ID_")), qPrintable(button->text()));
+            QCOMPARE(accessibleName(button), button->text());
+        }
+    }
+    page->showDowndingFrame(true);
+    page->setProgress(45);
+    for (QLabel* status : {page->m_pDownloadNoticeLabel, page->m_pPercentLabel}) {
+        QCOMPARE(accessibleName(status), status->text());
+    }
+    QCOMPARE(page->m_pPercentLabel->text(), QStringLiteral("45%"));
+    // The progress bar is named as its notice says and reports its value.
+    QAccessibleInterface* const bar = QAccessible::queryAccessibleInterface(page->m_pProgressBar);
+    QVERIFY(bar && bar->valueInterface());
+    QCOMPARE(bar->text(QAccessible::Name), QStringLiteral("正在下载，已下载"));
+    QCOMPARE(bar->valueInterface()->currentValue().toInt(), 45);
+    QCOMPARE(bar->valueInterface()->maximumValue().toInt(), 100);
+    page->showDowndingFrame(false);
+    QCOMPARE(bar->text(QAccessible::Name), QStringLiteral("公共资源正在下载，已下载"));
+
+    // Both dialogs.
+    KelStopDownloadWidget box(page->m_sSecondaryButtonStyle, page->m_sPrimaryButtonStyle, 1.0, nullptr);
+    box.setAttribute(Qt::WA_DeleteOnClose, false);
+    QCOMPARE(accessibleName(&box), QStringLiteral("软件正在下载，确定要关闭吗？"));
+    for (QAbstractButton* button : box.findChildren<QAbstractButton*>())
+        QVERIFY(accessibleName(button) == QStringLiteral("确定") || accessibleName(button) == QStringLiteral("取消"));
+    KelOtherSoftUpdatingWidget other(1.0, nullptr);
+    QCOMPARE(accessibleName(&other), QStringLiteral("检查更新"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(&other)->text(QAccessible::Description),
+             QObject::tr("ID_INSTALLING_TRY"));
+    QCoreApplication::removeTranslator(&chinese);
+}
+
+void TestKelUpdateMainPage::stateChangesAreAnnounced()
+{
+    g_accessibleEvents.clear();
+    // As when a screen reader listens: only then does Qt hand out accessibility events.
+    QPlatformAccessibility* const platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+    QVERIFY(platform);
+    platform->setActive(true);
+    QAccessible::installUpdateHandler(recordAccessibleEvent);
+    auto alerts = [] {
+        QStringList texts;
+        for (const auto& event : g_accessibleEvents) {
+            if (event.second == QAccessible::Alert)
+                texts << qobject_cast<QLabel*>(event.first)->text();
+        }
+        g_accessibleEvents.clear();
+        return texts;
+    };
+    // A silent run announces nothing.
+    auto silent = makePage(1.0, false);
+    silent->showNewestFrame(true);
+    QCOMPARE(alerts(), QStringList());
+
+    auto page = makePage();
+    QCOMPARE(alerts(), QStringList({"ID_VERSION_SEARCHING"}));
+    page->showFindNewFrame();
+    QCOMPARE(alerts(), QStringList({"ID_SOFTWARE_FINDNEW"}));
+    page->showDowndingFrame(true);
+    QCOMPARE(alerts(), QStringList({QObject::tr("ID_SOFTWARE_DOWNLOADING_NOTICE_MAIN")}));
+    page->showDownloadFailedFrame();
+    QCOMPARE(alerts(), QStringList({"ID_DOWNLOAD_FAIL"}));
+    page->showInstallingFrame(false);
+    QCOMPARE(alerts(), QStringList({"ID_INSTALLING_SOFT_REFER"}));
+    page->showInstallSucessFrame();
+    QCOMPARE(alerts(), QStringList({"ID_SOFTWARE_UPDATE_SUCCESS"}));
+    page->showNewestFrame(true);
+    QCOMPARE(alerts(), QStringList({"ID_SOFTWARE_ISNEWEST"}));
+    page->showNetErrorFrame();
+    QCOMPARE(alerts(), QStringList({"ID_INTER_NETWORK_ERROR"}));
+    // Shown later, the page announces the frame it shows.
+    qApp->setProperty("autoupdate", true);
+    silent->showWindow();
+    QCOMPARE(alerts(), QStringList());
+    silent->showAdjustTimeFrame();
+    QCOMPARE(alerts(), QStringList({"ID_ADJUST_SYSTEM_TIME"}));
+    QAccessible::installUpdateHandler(nullptr);
+    platform->setActive(false);
 }
 
 void TestKelUpdateMainPage::closeWindowEndsEventLoopWithZero()
