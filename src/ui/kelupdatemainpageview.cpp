@@ -512,13 +512,6 @@ void KelUpdateMainPage::setSearchNetFromWide(bool fromWide)
         m_pSearchTipLabel->setText(QObject::tr("ID_SEARCHING_VERSION_10SEC"));
         setCloseEnabled(false);
     }
-    repaintShadowedBackground();
-}
-
-void KelUpdateMainPage::repaintShadowedBackground()
-{
-    if (auto* background = findChild<QFrame*>(QStringLiteral("backgroundFrame"), Qt::FindDirectChildrenOnly))
-        background->update();
 }
 
 void KelUpdateMainPage::fillDefaultColorScheme()

@@ -1,9 +1,9 @@
 #include "ui/kelcolorscheme.h"
 #include "ui/kelstopdownloadwidget.h"
+#include "ui/shadowbackdrop.h"
 #include "ui/tavixresources.h"
 
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPointer>
 #include <QToolButton>
@@ -73,7 +73,8 @@ void TestKelStopDownloadWidget::geometry()
     QFrame* background = frames.at(0);
     QFrame* contentFrame = frames.at(1);
     QCOMPARE(background->geometry(), QRect(QPoint(int(4 * scale), int(4 * scale)), content));
-    QVERIFY(qobject_cast<QGraphicsDropShadowEffect*>(background->graphicsEffect()));
+    QVERIFY(!background->graphicsEffect());
+    QCOMPARE(widget.findChild<ShadowBackdrop*>()->background(), background);
     QCOMPARE(contentFrame->size(), content);
     QCOMPARE(contentFrame->pos(), QPoint(int(4 * scale), int(4 * scale)));
 

@@ -3,12 +3,12 @@
 #include "testworld.h"
 #include "ui/kelcolorscheme.h"
 #include "ui/kelstopdownloadwidget.h"
+#include "ui/shadowbackdrop.h"
 #include "ui/tavixresources.h"
 #include "update/kelupdatedata.h"
 #include "update/kelupdatemainpage.h"
 
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QMovie>
 #include <QPointer>
@@ -274,11 +274,13 @@ void TestKelUpdateMainPage::geometry()
     auto* backgroundFrame = page->findChild<QFrame*>(QStringLiteral("backgroundFrame"));
     QVERIFY(backgroundFrame);
     QCOMPARE(backgroundFrame->geometry(), background);
-    auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(backgroundFrame->graphicsEffect());
-    QVERIFY(shadow);
-    QCOMPARE(shadow->blurRadius(), 8.0);
-    QCOMPARE(shadow->offset(), QPointF(0, 0));
-    QCOMPARE(shadow->color(), QColor(QStringLiteral("#DADADA")));
+    // The shadow lies on a widget of its own below the background, never as an effect on the background.
+    QVERIFY(!backgroundFrame->graphicsEffect());
+    auto* backdrop = page->findChild<ShadowBackdrop*>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(backdrop);
+    QCOMPARE(backdrop->background(), backgroundFrame);
+    QCOMPARE(backdrop->geometry(), page->rect());
+    QCOMPARE(page->children().indexOf(backdrop), 0);
 
     QCOMPARE(page->m_pTopFrame->size(), top);
     QCOMPARE(page->findChild<QFrame*>(QStringLiteral("bottomFrame"))->size(), bottom);
