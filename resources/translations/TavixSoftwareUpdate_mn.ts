@@ -105,7 +105,7 @@
     </message>
     <message>
         <source>ID_INSTALLING_TRY</source>
-        <translation>Өөр програм шинэчлэгдэж байна, дараа дахин оролдоно уу</translation>
+        <translation>Өөр шинэчлэл явж байна, дараа оролдоно уу</translation>
     </message>
 </context>
 </TS>

@@ -165,7 +165,7 @@ void TestTranslations::texts_data()
                                   << "ID_TIPS_NOTE" << QString::fromUtf8(u8"Програм татагдаж байна. Хаах уу?");
     QTest::newRow("mn other software") << mn << "QObject"
                                        << "ID_INSTALLING_TRY"
-                                       << QString::fromUtf8(u8"Өөр програм шинэчлэгдэж байна, дараа дахин оролдоно уу");
+                                       << QString::fromUtf8(u8"Өөр шинэчлэл явж байна, дараа оролдоно уу");
 
     // Keys without an entry show as themselves.
     QTest::newRow("en downloading") << en << "QObject"
