@@ -302,7 +302,10 @@ void TestKelUpdateMainPage::geometry()
     // Sizes inside the frames follow the same rule.
     QCOMPARE(page->m_pProgressBar->size(), QSize(int(476 * scale), int(12 * scale)));
     QCOMPARE(page->m_pDownloadErrorArea->size(), QSize(stack.width(), int(30 * scale)));
-    QCOMPARE(page->m_pPercentLabel->size(), QSize(int(50 * scale), int(17 * scale)));
+    // The percent label is 50 wide unless "100%" needs more in the font at hand.
+    QCOMPARE(page->m_pPercentLabel->height(), int(17 * scale));
+    QCOMPARE(page->m_pPercentLabel->width(),
+             qMax(int(50 * scale), page->m_pPercentLabel->fontMetrics().horizontalAdvance(QStringLiteral("100%"))));
     const QList<QToolButton*> buttons = page->m_pStackedWidget->findChildren<QToolButton*>();
     QCOMPARE(buttons.size(), 8);
     for (QToolButton* button : buttons) {
