@@ -170,7 +170,10 @@ void KelUpdateMainPage::buildLook()
     auto* background = FramelessWindow::addShadowedBackground(
         this, s, QStringLiteral("QFrame{background-color:transparent;border-radius:4px}"));
     background->setObjectName(QStringLiteral("backgroundFrame"));
+    // Made after the title bar and the stack, yet beneath them; its shadow beneath it.
     background->lower();
+    if (auto* shadow = findChild<QWidget*>(QStringLiteral("shadowBackdrop"), Qt::FindDirectChildrenOnly))
+        shadow->lower();
 
     m_pTopFrame = new QFrame(background);
     m_pTopFrame->setObjectName(QStringLiteral("topFrame"));
@@ -285,13 +288,16 @@ void KelUpdateMainPage::buildLook()
                                  "%1px;color: #999999;}")
                       .arg(14 * s),
                   14);
-        m_pPercentLabel->setFixedSize(px(50), px(17));
         styleText(m_pPercentLabel, 0,
                   QStringLiteral("QLabel{border:0px; background-color:#ffffff;font-family :Microsoft YaHei;font-size: "
                                  "%1px;color: %2;}")
                       .arg(18 * s)
                       .arg(m_sBtnDefaultColor),
                   18);
+        // 50 wide, or as wide as "100%" where the font at hand is wider.
+        m_pPercentLabel->ensurePolished();
+        m_pPercentLabel->setFixedSize(
+            qMax(px(50), m_pPercentLabel->fontMetrics().horizontalAdvance(QStringLiteral("100%"))), px(17));
         auto* noticeRow = new QHBoxLayout;
         noticeRow->setContentsMargins(px(30), 0, 0, 0);
         noticeRow->setSpacing(px(8));
@@ -643,13 +649,6 @@ void KelUpdateMainPage::setSearchNetFromWide(bool fromWide)
         m_pSearchTipLabel->setText(QObject::tr("ID_SEARCHING_VERSION_10SEC"));
         setCloseEnabled(false);
     }
-    repaintShadowedBackground();
-}
-
-void KelUpdateMainPage::repaintShadowedBackground()
-{
-    if (auto* background = findChild<QFrame*>(QStringLiteral("backgroundFrame"), Qt::FindDirectChildrenOnly))
-        background->update();
 }
 
 void KelUpdateMainPage::fillDefaultColorScheme()

@@ -120,9 +120,6 @@ private:
     void fillDefaultColorScheme();
     void adoptColorScheme(const KelColorScheme& scheme);
     void showPageWindow();
-    // Repaints the whole shadowed background: a text change inside it otherwise leaves the rest of
-    // the drop shadow's cached picture stale, and parts of other texts go missing on screen.
-    void repaintShadowedBackground();
     // The styled contents of the window: background, styles, fonts, pictures, the movies' labels and the
     // layouts. Everything they show follows the state the run has reached, so a window shown late looks as
     // one built at once.
