@@ -44,6 +44,12 @@ struct LocalTime
 };
 LocalTime localTimeNow();
 
+// For a process that ends without having drawn or measured any text: Qt's font database ends by freeing the
+// system's font configuration, which first reads and parses it whole when nothing has read it yet. This puts
+// an empty configuration in its place, so the end costs nothing. POSIX (fontconfig) only; nothing on Windows.
+// Only at the very end, once no more text is drawn.
+void releaseUnreadFontConfiguration();
+
 // Appends the bytes to the file, creating it when missing, and closes it again; false when the file cannot be
 // opened or written. POSIX: one open(O_APPEND | O_CREAT), write and close; Windows: QFile in append mode.
 bool appendToFile(const QString& path, const QByteArray& bytes);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
+#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
 namespace Platform {
@@ -43,6 +44,15 @@ LocalTime localTimeNow()
     ::localtime_r(&now.tv_sec, &local);
     return {QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
             QTime(local.tm_hour, local.tm_min, qMin(local.tm_sec, 59), static_cast<int>(now.tv_nsec / 1000000))};
+}
+
+void releaseUnreadFontConfiguration()
+{
+    if (FcConfig* empty = FcConfigCreate()) {
+        FcConfigSetCurrent(empty);
+        // The library holds its own reference now.
+        FcConfigDestroy(empty);
+    }
 }
 
 bool appendToFile(const QString& path, const QByteArray& bytes)

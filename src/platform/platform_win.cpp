@@ -38,6 +38,8 @@ LocalTime localTimeNow()
     return {now.date(), now.time()};
 }
 
+void releaseUnreadFontConfiguration() {}
+
 bool appendToFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);

@@ -4,6 +4,7 @@
 #include "ui/kelcolorscheme.h"
 #include "ui/kelscale.h"
 #include "ui/kelstylefont.h"
+#include "ui/kelsystemfont.h"
 
 #include <QApplication>
 #include <QColor>
@@ -20,6 +21,7 @@
 KelOtherSoftUpdatingWidget::KelOtherSoftUpdatingWidget(double scale, QWidget* parent)
     : QDialog(parent), m_dScaleFactor(scale)
 {
+    KelSystemFont::restore();
     buildWidget();
 }
 

@@ -3,6 +3,7 @@
 #include "ui/framelesswindow.h"
 #include "ui/kelscale.h"
 #include "ui/kelstylefont.h"
+#include "ui/kelsystemfont.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -26,6 +27,7 @@ const char* const kTextStyle =
 KelStopDownloadWidget::KelStopDownloadWidget(QString okStyle, QString cancelStyle, double scale, QWidget* parent)
     : QWidget(parent), m_sOkButtonStyle(okStyle), m_sCancelButtonStyle(cancelStyle), m_dScaleFactor(scale)
 {
+    KelSystemFont::restore();
     buildWidget();
 }
 

@@ -7,6 +7,7 @@
 #include "ui/kelfocusmark.h"
 #include "ui/kelscale.h"
 #include "ui/kelstylefont.h"
+#include "ui/kelsystemfont.h"
 
 #include <QAccessible>
 #include <QColor>
@@ -160,6 +161,7 @@ void KelUpdateMainPage::buildWindow()
 
 void KelUpdateMainPage::buildLook()
 {
+    KelSystemFont::restore();
     m_bLookBuilt = true;
     const double s = m_dScaleFactor;
     auto px = [s](double base) {

@@ -1192,7 +1192,7 @@ void TestKelUpdateMainPage::keyboardWalksTheFrameButtons()
     if (!tabOrder.isEmpty()) {
         clicks.clear();
         press(page.get(), Qt::Key_Tab);
-        const QString focused = tabOrder.size() > 1 ? tabOrder.at(0) : tabOrder.at(0);
+        const QString focused = tabOrder.at(0);
         press(page.get(), Qt::Key_Enter);
         press(page.get(), Qt::Key_Space);
         QCOMPARE(clicks, (QMap<QString, int>{{focused, 2}}));
