@@ -5,6 +5,8 @@
 #include "app/ikelscenariomanager.h"
 #include "app/kelscenariobaseapp.h"
 #include "app/launchmessage.h"
+#include "config/configrules.h"
+#include "platform/platform.h"
 #include "platform/processes.h"
 #include "ui/kelothersoftupdatingwidget.h"
 
@@ -12,15 +14,20 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QSettings>
 
 namespace {
 
+// A version file is small; anything larger is not one.
+const qint64 kLargestVersionFile = 1024 * 1024;
+
+// Read afresh every time: the settings classes keep a process-wide copy of a file keyed by its path, size
+// and time, and an installer that keeps file times would leave the reinstalled version unseen.
 QString serverVersion(const QString& file)
 {
-    QSettings settings(file, QSettings::IniFormat);
-    settings.setIniCodec("UTF-8");
-    return settings.value(QStringLiteral("versionInformation/version")).toString();
+    QByteArray content;
+    if (!Platform::readRegularFile(file, kLargestVersionFile, &content))
+        return QString();
+    return iniValue(content, QStringLiteral("versionInformation"), QStringLiteral("version"));
 }
 
 } // namespace

@@ -156,9 +156,28 @@ QString taskEntry(const QString& exeTarget, const QByteArray& cmdline, const QBy
     return QString::fromLocal8Bit(name);
 }
 
+QStringList secretEnvironmentVariables()
+{
+    return {QStringLiteral("TAVIX_SECRET_PHPCLIENT"), QStringLiteral("TAVIX_SECRET_PCCLIENT"),
+            QStringLiteral("TAVIX_SECRET_DORIX")};
+}
+
+QProcessEnvironment withoutSecrets(const QProcessEnvironment& environment)
+{
+    QProcessEnvironment cleaned = environment;
+    for (const QString& name : secretEnvironmentVariables())
+        cleaned.remove(name);
+    return cleaned;
+}
+
 bool startDetached(const QString& program, const QStringList& arguments, const QString& workingDir)
 {
-    return QProcess::startDetached(program, arguments, workingDir);
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(workingDir);
+    process.setProcessEnvironment(withoutSecrets(QProcessEnvironment::systemEnvironment()));
+    return process.startDetached();
 }
 
 QStringList elevatedCommand(const QString& program, const QStringList& arguments, bool isRoot,

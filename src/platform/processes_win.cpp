@@ -4,11 +4,41 @@
 
 #include <QByteArray>
 #include <QDebug>
+#include <QList>
+#include <QPair>
 #include <QTextCodec>
 
 namespace {
 
 const unsigned long TaskListTimeoutMs = 30000;
+
+// The shell starts a program with this process's environment and takes no other. The secret variables
+// are therefore taken out of it for the duration of the call and put back afterwards. (Start-up runs these
+// calls before any cloud client reads its secret.)
+class SecretsHidden
+{
+public:
+    SecretsHidden()
+    {
+        for (const QString& name : Platform::secretEnvironmentVariables()) {
+            const QByteArray key = name.toLatin1();
+            if (qEnvironmentVariableIsSet(key.constData())) {
+                m_saved.append({key, qgetenv(key.constData())});
+                qunsetenv(key.constData());
+            }
+        }
+    }
+    ~SecretsHidden()
+    {
+        for (const auto& saved : m_saved)
+            qputenv(saved.first.constData(), saved.second);
+    }
+    SecretsHidden(const SecretsHidden&) = delete;
+    SecretsHidden& operator=(const SecretsHidden&) = delete;
+
+private:
+    QList<QPair<QByteArray, QByteArray>> m_saved;
+};
 
 } // namespace
 
@@ -41,11 +71,13 @@ void terminateProcesses(const QString& name)
 
 bool shellOpen(const QString& file, const QString& workingDir)
 {
+    const SecretsHidden hidden;
     return win32::shellOpen(file.toStdWString(), workingDir.toStdWString());
 }
 
 bool runElevatedAndWait(const QString& program, const QStringList& arguments)
 {
+    const SecretsHidden hidden;
     return win32::runElevatedAndWait(program.toStdWString(), arguments.join(QLatin1Char(' ')).toStdWString());
 }
 
