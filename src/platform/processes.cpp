@@ -170,13 +170,23 @@ QProcessEnvironment withoutSecrets(const QProcessEnvironment& environment)
     return cleaned;
 }
 
+QProcessEnvironment childEnvironment(const QProcessEnvironment& environment)
+{
+    QProcessEnvironment child = withoutSecrets(environment);
+    const QString commonName = QStringLiteral("ALLUSERSPROFILE");
+    const QString common = child.value(commonName);
+    if (!common.isEmpty())
+        child.insert(commonName, absoluteFolderOnce(common));
+    return child;
+}
+
 bool startDetached(const QString& program, const QStringList& arguments, const QString& workingDir)
 {
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
     process.setWorkingDirectory(workingDir);
-    process.setProcessEnvironment(withoutSecrets(QProcessEnvironment::systemEnvironment()));
+    process.setProcessEnvironment(childEnvironment(QProcessEnvironment::systemEnvironment()));
     return process.startDetached();
 }
 

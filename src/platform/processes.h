@@ -104,9 +104,14 @@ QStringList secretEnvironmentVariables();
 // Pure: the environment without the secret variables.
 QProcessEnvironment withoutSecrets(const QProcessEnvironment& environment);
 
+// The environment a started program gets from this one: without the secret variables, and with a relative
+// $ALLUSERSPROFILE made absolute as commonAppDataDir() has it (the programs start in folders of their own
+// and would otherwise read it against those).
+QProcessEnvironment childEnvironment(const QProcessEnvironment& environment);
+
 // ---- Acting on processes ---------------------------------------------------------------------------
-// Every start below (startDetached, shellOpen, runElevatedAndWait) gives the program this process's
-// environment without the secret variables.
+// Every start below (startDetached, shellOpen, runElevatedAndWait) gives the program childEnvironment() of
+// this process's environment.
 
 // Terminates every process whose executable name equals `name`, as the task list matches names on
 // this system but whole names only (Windows: the Toolhelp snapshot's executable file name, converted to

@@ -165,7 +165,7 @@ bool runElevatedAndWait(const QString& program, const QStringList& arguments)
         elevatedCommand(program, arguments, ::geteuid() == 0, QStandardPaths::findExecutable(QStringLiteral("pkexec")));
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.setProcessEnvironment(withoutSecrets(QProcessEnvironment::systemEnvironment()));
+    process.setProcessEnvironment(childEnvironment(QProcessEnvironment::systemEnvironment()));
     process.start(command.first(), command.mid(1));
     if (!process.waitForStarted(-1))
         return false;

@@ -1,5 +1,6 @@
 #include "processes.h"
 
+#include "platform.h"
 #include "win32/win32processes.h"
 
 #include <QByteArray>
@@ -12,13 +13,14 @@ namespace {
 
 const unsigned long TaskListTimeoutMs = 30000;
 
-// The shell starts a program with this process's environment and takes no other. The secret variables
-// are therefore taken out of it for the duration of the call and put back afterwards. (Start-up runs these
-// calls before any cloud client reads its secret.)
-class SecretsHidden
+// The shell starts a program with this process's environment and takes no other. For the duration of the
+// call that environment is therefore made what a started program gets (Platform::childEnvironment: no
+// secret variables, an absolute ALLUSERSPROFILE) and put back afterwards. (Start-up runs these calls before
+// any cloud client reads its secret.)
+class ChildEnvironmentScope
 {
 public:
-    SecretsHidden()
+    ChildEnvironmentScope()
     {
         for (const QString& name : Platform::secretEnvironmentVariables()) {
             const QByteArray key = name.toLatin1();
@@ -27,14 +29,20 @@ public:
                 qunsetenv(key.constData());
             }
         }
+        const QString common = qEnvironmentVariable("ALLUSERSPROFILE");
+        const QString absolute = Platform::absoluteFolderOnce(common);
+        if (!common.isEmpty() && absolute != common) {
+            m_saved.append({QByteArrayLiteral("ALLUSERSPROFILE"), common.toLocal8Bit()});
+            qputenv("ALLUSERSPROFILE", absolute.toLocal8Bit());
+        }
     }
-    ~SecretsHidden()
+    ~ChildEnvironmentScope()
     {
         for (const auto& saved : m_saved)
             qputenv(saved.first.constData(), saved.second);
     }
-    SecretsHidden(const SecretsHidden&) = delete;
-    SecretsHidden& operator=(const SecretsHidden&) = delete;
+    ChildEnvironmentScope(const ChildEnvironmentScope&) = delete;
+    ChildEnvironmentScope& operator=(const ChildEnvironmentScope&) = delete;
 
 private:
     QList<QPair<QByteArray, QByteArray>> m_saved;
@@ -71,13 +79,13 @@ void terminateProcesses(const QString& name)
 
 bool shellOpen(const QString& file, const QString& workingDir)
 {
-    const SecretsHidden hidden;
+    const ChildEnvironmentScope hidden;
     return win32::shellOpen(file.toStdWString(), workingDir.toStdWString());
 }
 
 bool runElevatedAndWait(const QString& program, const QStringList& arguments)
 {
-    const SecretsHidden hidden;
+    const ChildEnvironmentScope hidden;
     return win32::runElevatedAndWait(program.toStdWString(), arguments.join(QLatin1Char(' ')).toStdWString());
 }
 

@@ -366,7 +366,8 @@ private slots:
     }
 
     // The client secrets the updater may hold in its environment go to none of the programs it starts; the
-    // rest of the environment does.
+    // rest of the environment does, with a relative common application-data folder made absolute (the
+    // programs start in other folders).
     void startedProgramsDoNotInheritSecrets_data()
     {
         QTest::addColumn<QString>("how");
@@ -396,6 +397,9 @@ private slots:
         for (const QString& name : secrets)
             qputenv(name.toLatin1().constData(), "hush-" + name.toLatin1());
         qputenv("TAVIX_NOT_A_SECRET", "kept");
+        const QByteArray savedCommon = qgetenv("ALLUSERSPROFILE");
+        qputenv("ALLUSERSPROFILE", "relative/common");
+        const QString absoluteCommon = QDir::current().absoluteFilePath(QStringLiteral("relative/common"));
         bool started = false;
         if (how == QLatin1String("detached"))
             started = Platform::startDetached(program, {}, folder);
@@ -406,6 +410,7 @@ private slots:
         for (const QString& name : secrets)
             qunsetenv(name.toLatin1().constData());
         qunsetenv("TAVIX_NOT_A_SECRET");
+        qputenv("ALLUSERSPROFILE", savedCommon);
         QVERIFY(started);
 
         QTRY_VERIFY(QFile::exists(record));
@@ -413,6 +418,8 @@ private slots:
         QVERIFY(result.open(QIODevice::ReadOnly));
         const QByteArray environment = result.readAll();
         QVERIFY(environment.contains("TAVIX_NOT_A_SECRET=kept\n"));
+        QVERIFY2(environment.contains("\nALLUSERSPROFILE=" + QFile::encodeName(absoluteCommon) + '\n'),
+                 environment.constData());
         QVERIFY2(!environment.contains("TAVIX_SECRET"), environment.constData());
         QVERIFY(!environment.contains("hush-"));
     }
