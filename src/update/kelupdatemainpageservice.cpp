@@ -273,7 +273,6 @@ void KelUpdateMainPage::showProgressValue(QJsonObject msg, int progress, QString
     m_pProgressBar->setValue(
         qBound(kSmallestProgressShown, progress, qMax(kSmallestProgressShown, m_pProgressBar->maximum())));
     m_pProgressBar->update();
-    repaintShadowedBackground();
 }
 
 void KelUpdateMainPage::downloadFinishFromServer(QJsonObject answer)

@@ -536,10 +536,14 @@ void TestApplicationConfig::installedTranslation_data()
     QTest::newRow("MN") << true << "MN"
                         << ""
                         << "ID_VERSION_UPDATA" << mongolian;
+    QTest::newRow("mn tip") << true << "mn"
+                            << ""
+                            << "ID_SOFTWARE_ISNEWEST_TIP"
+                            << QString::fromUtf8(u8"Та хамгийн сүүлийн хувилбарыг ашиглаж байна");
     QTest::newRow("mn, key without a translation") << true << "mn"
                                                    << ""
-                                                   << "ID_SOFTWARE_ISNEWEST_TIP"
-                                                   << "ID_SOFTWARE_ISNEWEST_TIP";
+                                                   << "ID_SOFTWARE_DOWNLOADING"
+                                                   << "ID_SOFTWARE_DOWNLOADING";
     QTest::newRow("key in no file") << true << "en_US"
                                     << ""
                                     << "ID_SOFTWARE_DOWNLOADING"
