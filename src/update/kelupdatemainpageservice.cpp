@@ -351,7 +351,8 @@ void KelUpdateMainPage::serviceAnswerMissing(int kind)
         // As a failed check: the network-error frame, or the end of a silent run.
         qDebug() << "KelUpdateMainPage no version answer from the service in time";
         setCloseEnabled(true);
-        m_pSearchMovie->stop();
+        if (m_pSearchMovie)
+            m_pSearchMovie->stop();
         if (m_bNeedUI)
             showNetErrorFrame();
         else
