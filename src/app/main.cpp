@@ -1,10 +1,11 @@
 #include "app/kelscenariomanager.h"
 #include "app/kelscenariosingleapp.h"
 #include "app/launchmessage.h"
-#include "log/logmessagehandler.h"
 #include "config/applicationconfig.h"
 #include "config/configrules.h"
+#include "log/logmessagehandler.h"
 #include "platform/crashhandler.h"
+#include "platform/keptobject.h"
 #include "ui/tavixresources.h"
 
 #include <QApplication>
@@ -45,6 +46,7 @@ int main(int argc, char* argv[])
 
     // Lives until the process ends.
     auto* scenarioManager = new KelScenarioManager;
+    Platform::keepUntilExit(scenarioManager);
     app.setScenarioManager(scenarioManager);
     scenarioManager->setNetWorkManager(config.netWorkManager());
     scenarioManager->start(config.currentLaunchObject());
