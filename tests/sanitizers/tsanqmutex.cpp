@@ -55,7 +55,7 @@ void afterUnlock(void* m)
 
 } // namespace
 
-void QMutex::lock()
+void QMutex::lock() QT_MUTEX_LOCK_NOEXCEPT
 {
     static const auto real = next<void (*)(QMutex*)>("_ZN6QMutex4lockEv");
     beforeLock(this);
@@ -63,7 +63,7 @@ void QMutex::lock()
     afterLock(this);
 }
 
-bool QMutex::tryLock(int timeout)
+bool QMutex::tryLock(int timeout) QT_MUTEX_LOCK_NOEXCEPT
 {
     static const auto real = next<bool (*)(QMutex*, int)>("_ZN6QMutex7tryLockEi");
     beforeLock(this, kTryLock);
