@@ -2,6 +2,9 @@
 
 #include <QtEndian>
 
+#include <cstring>
+#include <vector>
+
 namespace InstanceFrame {
 
 QByteArray encode(const QString& message)
@@ -34,7 +37,9 @@ bool InstanceFrameReader::next(QString* message)
     const qint64 frameSize = InstanceFrame::headerSize + static_cast<qint64>(length);
     if (m_buffer.size() < frameSize)
         return false;
-    *message = QString::fromUtf8(m_buffer.constData() + InstanceFrame::headerSize, static_cast<int>(length));
+    std::vector<char> copy(static_cast<size_t>(length));
+    std::memcpy(copy.data(), m_buffer.constData() + InstanceFrame::headerSize, static_cast<size_t>(length) + 1);
+    *message = QString::fromUtf8(copy.data(), static_cast<int>(length));
     m_buffer.remove(0, static_cast<int>(frameSize));
     return true;
 }
