@@ -2,9 +2,6 @@
 
 #include <QtEndian>
 
-#include <cstring>
-#include <vector>
-
 namespace InstanceFrame {
 
 QByteArray encode(const QString& message)
@@ -37,9 +34,7 @@ bool InstanceFrameReader::next(QString* message)
     const qint64 frameSize = InstanceFrame::headerSize + static_cast<qint64>(length);
     if (m_buffer.size() < frameSize)
         return false;
-    std::vector<char> copy(static_cast<size_t>(length));
-    std::memcpy(copy.data(), m_buffer.constData() + InstanceFrame::headerSize, static_cast<size_t>(length) + 1);
-    *message = QString::fromUtf8(copy.data(), static_cast<int>(length));
+    *message = QString::fromUtf8(m_buffer.constData() + InstanceFrame::headerSize, static_cast<int>(length));
     m_buffer.remove(0, static_cast<int>(frameSize));
     return true;
 }
