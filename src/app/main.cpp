@@ -1,9 +1,9 @@
 #include "app/kelscenariomanager.h"
 #include "app/kelscenariosingleapp.h"
 #include "app/launchmessage.h"
-#include "log/logmessagehandler.h"
 #include "config/applicationconfig.h"
 #include "config/configrules.h"
+#include "log/logmessagehandler.h"
 #include "platform/crashhandler.h"
 #include "ui/tavixresources.h"
 
@@ -15,19 +15,15 @@ int main(int argc, char* argv[])
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
     Platform::installCrashHandler();
 
-    // The application object takes its single-instance key at construction, so the key is made from the
-    // raw arguments first.
-    QStringList rawArguments;
-    for (int i = 0; i < argc; ++i)
-        rawArguments << QString::fromLocal8Bit(argv[i]);
-    const QString key = singleInstanceKey(launchArgument(rawArguments));
-
-    KelScenarioSingleApp app(argc, argv, key);
+    KelScenarioSingleApp app(argc, argv);
     initTavixResources();
     if (isLogEnabled())
         qInstallMessageHandler(logMessageHandler);
 
+    // The key and the launch come from the same argument: the first one Qt leaves after taking its own
+    // options (such as -platform).
     const QString message = launchArgument(app.arguments());
+    app.initialize(singleInstanceKey(message));
     if (app.isRunning()) {
         app.sendMessage(message, 5000);
         return 0;

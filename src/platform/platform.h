@@ -16,6 +16,17 @@ namespace Platform {
 // and not empty, otherwise the system's common application-data folder (/var/lib elsewhere).
 QString commonAppDataDir();
 
+// Who runs this process, as the system records it (not as the environment says): the effective user id on
+// POSIX, the user's name (GetUserNameW) on Windows.
+QString currentUserIdentity();
+
+// A short folder for this user's own run-time files (single-instance lock and socket) that no other user
+// may enter: /tmp/tavix-<effective user id> elsewhere (created with mode 0700; refused unless it is a real
+// folder of this user that nobody else may read or write), whatever $TMPDIR says, so that a socket path
+// inside stays far below the system's limit; the user's temporary folder on Windows. Empty when no such
+// folder can be had.
+QString userRuntimeDir();
+
 // ".exe" on Windows, empty elsewhere.
 QString executableSuffix();
 

@@ -1,6 +1,9 @@
 #include "platform.h"
 
+#include "win32/win32instancelock.h"
 #include "win32/win32paths.h"
+
+#include <QDir>
 
 #include <QSettings>
 
@@ -16,6 +19,16 @@ namespace Platform {
 QString commonAppDataDir()
 {
     return fromWide(win32::commonAppDataDir());
+}
+
+QString currentUserIdentity()
+{
+    return fromWide(win32::currentUserName());
+}
+
+QString userRuntimeDir()
+{
+    return QDir::tempPath();
 }
 
 QString executableSuffix()
