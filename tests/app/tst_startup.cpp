@@ -223,6 +223,7 @@ void TestStartup::secondStartInAnotherEnvironmentForwards_data()
     QTest::addColumn<QString>("variable");
     QTest::addColumn<QString>("value"); // empty: the variable is unset
     QTest::newRow("USER unset") << QStringLiteral("USER") << QString();
+    QTest::newRow("USER another name") << QStringLiteral("USER") << QStringLiteral("somebody-else");
     QTest::newRow("HOME elsewhere") << QStringLiteral("HOME") << QStringLiteral("/nonexistent/home");
     QTest::newRow("long TMPDIR") << QStringLiteral("TMPDIR") << QString(90, QLatin1Char('d'));
 }
