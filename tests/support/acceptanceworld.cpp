@@ -255,9 +255,14 @@ QProcessEnvironment AcceptanceWorld::environment(const QString& platform) const
 
 AcceptanceRun AcceptanceWorld::run(const QString& message, int timeoutMs)
 {
+    return run(message, timeoutMs, environment());
+}
+
+AcceptanceRun AcceptanceWorld::run(const QString& message, int timeoutMs, const QProcessEnvironment& environment)
+{
     AcceptanceRun result;
     QProcess process;
-    process.setProcessEnvironment(environment());
+    process.setProcessEnvironment(environment);
     QEventLoop loop;
     QObject::connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop, &QEventLoop::quit);
     QObject::connect(&process, &QProcess::errorOccurred, &loop, [&loop](QProcess::ProcessError error) {
