@@ -80,9 +80,11 @@ KelIPC::~KelIPC()
     const QList<KelIpcLink*> links = m_links;
     m_links.clear();
     const QDeadlineTimer deadline(KelIpcConstants::kFlushTimeoutMs);
+    // One deadline for all connections together.
     for (KelIpcLink* link : links) {
         link->disconnect(this);
         link->flushUntil(deadline);
+        link->abandon();
     }
     qDeleteAll(links);
     if (m_pAttempt) {

@@ -58,6 +58,12 @@ void KelIpcLink::flushUntil(const QDeadlineTimer& deadline)
     }
 }
 
+void KelIpcLink::abandon()
+{
+    m_open = false;
+    m_incompleteTimer->stop();
+}
+
 void KelIpcLink::setIncompleteFrameTimeout(int msecs)
 {
     m_incompleteTimer->setInterval(msecs);

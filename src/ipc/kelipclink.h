@@ -27,6 +27,8 @@ public:
     void send(const QByteArray& frame);
     // Waits until every frame handed over has been written or the deadline has passed.
     void flushUntil(const QDeadlineTimer& deadline);
+    // Gives the connection up without writing anything more (after flushUntil, when the owner goes away).
+    void abandon();
     void setIncompleteFrameTimeout(int msecs);
     bool isOpen() const { return m_open; }
 
