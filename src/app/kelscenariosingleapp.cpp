@@ -4,6 +4,10 @@
 
 #include "ikelscenarioapplication.h"
 
+KelScenarioSingleApp::KelScenarioSingleApp(int& argc, char** argv)
+    : SingleInstanceApplication(argc, argv), KelScenarioBaseApp()
+{}
+
 KelScenarioSingleApp::KelScenarioSingleApp(int& argc, char** argv, const QString& key)
     : SingleInstanceApplication(argc, argv, key), KelScenarioBaseApp()
 {

@@ -21,6 +21,17 @@ namespace Platform {
 // service's programs are started after changing into their own folders.
 QString commonAppDataDir();
 
+// Who runs this process, as the system records it (not as the environment says): the effective user id on
+// POSIX, the user's name (GetUserNameW) on Windows.
+QString currentUserIdentity();
+
+// A short folder for this user's own run-time files (single-instance lock and socket) that no other user
+// may enter: /tmp/tavix-<effective user id> elsewhere (created with mode 0700; refused unless it is a real
+// folder of this user that nobody else may read or write), whatever $TMPDIR says, so that a socket path
+// inside stays far below the system's limit; the user's temporary folder on Windows. Empty when no such
+// folder can be had.
+QString userRuntimeDir();
+
 // The folder made absolute against the working folder of the first call for that text; later calls with
 // the same text give the same answer, wherever the process is then.
 QString absoluteFolderOnce(const QString& folder);

@@ -22,6 +22,24 @@ QString commonAppDataDir()
     return QStringLiteral("/var/lib");
 }
 
+QString currentUserIdentity()
+{
+    return QString::number(static_cast<qulonglong>(::geteuid()));
+}
+
+QString userRuntimeDir()
+{
+    const uid_t uid = ::geteuid();
+    const QString folder = QStringLiteral("/tmp/tavix-%1").arg(static_cast<qulonglong>(uid));
+    const QByteArray encoded = QFile::encodeName(folder);
+    (void)::mkdir(encoded.constData(), 0700);
+    struct stat info = {};
+    if (::lstat(encoded.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != uid ||
+        (info.st_mode & 077) != 0)
+        return QString();
+    return folder;
+}
+
 QString executableSuffix()
 {
     return QString();

@@ -1,8 +1,10 @@
 #include "platform.h"
 
+#include "win32/win32instancelock.h"
 #include "win32/win32paths.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -19,6 +21,16 @@ namespace Platform {
 QString commonAppDataDir()
 {
     return absoluteFolderOnce(fromWide(win32::commonAppDataDir()));
+}
+
+QString currentUserIdentity()
+{
+    return fromWide(win32::currentUserName());
+}
+
+QString userRuntimeDir()
+{
+    return QDir::tempPath();
 }
 
 QString executableSuffix()

@@ -263,9 +263,14 @@ void AcceptanceWorld::setEnvironmentValue(const QString& name, const QString& va
 
 AcceptanceRun AcceptanceWorld::run(const QString& message, int timeoutMs)
 {
+    return run(message, timeoutMs, environment());
+}
+
+AcceptanceRun AcceptanceWorld::run(const QString& message, int timeoutMs, const QProcessEnvironment& environment)
+{
     AcceptanceRun result;
     QProcess process;
-    process.setProcessEnvironment(environment());
+    process.setProcessEnvironment(environment);
     if (!m_workingDirectory.isEmpty())
         process.setWorkingDirectory(m_workingDirectory);
     QEventLoop loop;

@@ -161,6 +161,8 @@ public:
     // Runs the program with the launch message and waits for it to end, running the caller's event loop
     // meanwhile (so servers in the test process answer). Killed after timeoutMs.
     AcceptanceRun run(const QString& message, int timeoutMs);
+    // The same with an environment of the caller's (start from environment()).
+    AcceptanceRun run(const QString& message, int timeoutMs, const QProcessEnvironment& environment);
     // Starts the program and returns at once; the caller waits for it.
     std::unique_ptr<ChildProcess> start(const QString& message) const;
 
