@@ -48,8 +48,8 @@ void tst_UrlPolicy::cacheFileName_data()
                            << "pkg-1.0.tar.gz";
     QTest::newRow("query dropped") << "http://h/pkg.tgz?token=1"
                                    << "pkg.tgz";
-    QTest::newRow("encoded slash") << "http://h/a%2F..%2Fpkg.tgz"
-                                   << "";
+    QTest::newRow("encoded slashes: the last name only") << "http://h/a%2F..%2Fpkg.tgz"
+                                                         << "pkg.tgz";
     QTest::newRow("hidden file") << "http://h/.bashrc"
                                  << "";
     QTest::newRow("folder") << "http://h/packages/"
