@@ -80,6 +80,8 @@ private slots:
     void resumeAfterTheConnectionIsCut();
     void stopKeepsThePartFile();
     void twoUpdatersOfDifferentProducts();
+    void secondRequestJoinsAndLeavingDoesNotStop();
+    void hostNamedAfterARefreshIsFetched();
 
 private:
     // A package below <nginx root>/packages, signed with the fixture's key.
@@ -522,6 +524,60 @@ void tst_UpdateService::twoUpdatersOfDifferentProducts()
     QVERIFY(betaFirstProgress >= 0 && betaFirstProgress < alphaEnd);
     // Every updater hears every answer, and keeps its own by name.
     QTRY_COMPARE_WITH_TIMEOUT(secondReceived.size(), all.size(), 5000);
+}
+
+void tst_UpdateService::secondRequestJoinsAndLeavingDoesNotStop()
+{
+    ServiceFixture world;
+    NginxServer cloud;
+    cloud.setLimitRate(512 * 1024);
+    QVERIFY(cloud.start());
+    QVERIFY(!makePackage(world, cloud, "tools-1.1.tar.gz", "exit 0", randomBytes(1024 * 1024)).isEmpty());
+    world.writeSettings(world.baseSettings(cloud.baseUrl()));
+    QVERIFY(world.startService());
+    const QString url = cloud.url("packages/tools-1.1.tar.gz");
+
+    // An updater asks and goes away while the file downloads.
+    auto* leaving = new KelIPC(23336, false);
+    QTRY_VERIFY_WITH_TIMEOUT(leaving->isConnected(), 10000);
+    leaving->sentInfo(QString::fromLatin1(
+        QJsonDocument(QJsonObject{{"eventid", "ID_update_To_Server"},
+                                  {"property", QJsonObject{{"appname", "tools"}, {"url", url}, {"version", "1.1"}}}})
+            .toJson()
+            .toBase64()));
+    QTRY_VERIFY_WITH_TIMEOUT(!world.received("ID_Server_Progress", "tools").isEmpty(), 20000);
+    delete leaving;
+    // Another asks for the same file: it joins the running download.
+    world.sendDownloadRequest("tools", url, "1.1");
+    QTRY_COMPARE_WITH_TIMEOUT(world.received("ID_Install_Finish", "tools").size(), 1, 30000);
+    QCOMPARE(world.received("ID_Install_Finish", "tools").first().value("result").toInt(-1), 0);
+    QCOMPARE(world.received("ID_Server_Finished", "tools").size(), 1);
+    QCOMPARE(cloud.accessLog("/packages/tools-1.1.tar.gz").size(), 1);
+    QVERIFY(world.serviceLog().contains("joins the running download"));
+    QTest::qWait(300);
+    QCOMPARE(world.received("ID_Install_Finish", "tools").size(), 1);
+}
+
+void tst_UpdateService::hostNamedAfterARefreshIsFetched()
+{
+    // A host that only a newer answer of the upstream names: the catalogue is refreshed, then the URL is fetched.
+    ServiceFixture world;
+    NginxServer cloud;
+    QVERIFY(cloud.start());
+    const QString otherHostUrl = QString("http://127.0.0.2:%1/packages/tools-1.1.tar.gz").arg(closedPort());
+    cloud.writeFile("catalogue/demo.json",
+                    json(answer("2.0", cloud.url("packages/demo.tar.gz"),
+                                QJsonArray{QJsonObject{
+                                    {"firewarename", "Tools"}, {"firewareurl", otherHostUrl}, {"version", "1.1"}}})));
+    world.writeSettings(world.baseSettings(cloud.baseUrl()));
+    QVERIFY(world.startService());
+
+    world.sendDownloadRequest("demo", otherHostUrl, "1.1");
+    QTRY_COMPARE_WITH_TIMEOUT(world.received("ID_Server_Finished", "demo").size(), 1, 20000);
+    QCOMPARE(cloud.accessLog("/api/firewares/upwarenew").size(), 1);
+    QVERIFY(QFile::exists(world.serviceFolder() + "/catalogue/demo.json"));
+    QCOMPARE(world.countLogLines("UpdateService download refused"), 0);
+    QCOMPARE(world.countLogLines("UpdateService download starts"), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_UpdateService)
