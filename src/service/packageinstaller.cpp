@@ -101,7 +101,7 @@ void PackageInstaller::startNext()
 void PackageInstaller::runArchive()
 {
     QDir().mkpath(m_workFolder);
-    m_pUnpacked = new QTemporaryDir(m_workFolder + QLatin1Char('/') + m_current.package + QStringLiteral("-XXXXXX"));
+    m_pUnpacked = new QTemporaryDir(m_workFolder + QStringLiteral("/package-XXXXXX"));
     if (!m_pUnpacked->isValid()) {
         qDebug() << "PackageInstaller cannot make a folder in" << m_workFolder;
         finishJob(ServiceConstants::kInstallRefused);

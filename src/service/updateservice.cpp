@@ -212,6 +212,11 @@ void UpdateService::downloadRequest(const QJsonObject& property)
     stringField(property, "appname", &requester.package);
     stringField(property, "url", &url);
     stringField(property, "version", &requester.version);
+    if (!Catalogue::isUsableName(requester.package)) {
+        // The name becomes part of file names (the mark's store, the installation folder).
+        refuseDownload(requester, QStringLiteral("the package name is not a plain name"));
+        return;
+    }
     if (url.isEmpty()) {
         // The main package on the service road: its URL is the one the catalogue holds for that version.
         url = UpstreamAnswer::packageUrl(m_catalogue.load(requester.package), requester.package, requester.package,

@@ -367,16 +367,24 @@ void tst_UpdateService::packageFromTheMirrorFirst()
 
 void tst_UpdateService::refusedUrls_data()
 {
+    QTest::addColumn<QString>("package");
     QTest::addColumn<QString>("url");
     QTest::addColumn<bool>("refreshesTheCatalogue");
-    QTest::newRow("file URL") << QString("file:///etc/passwd") << false;
-    QTest::newRow("ftp URL") << QString("ftp://127.0.0.1/packages/tools.tar.gz") << false;
-    QTest::newRow("host no upstream names") << QString("http://127.0.0.2:%1/packages/tools.tar.gz") << true;
-    QTest::newRow("no file name") << QString("http://127.0.0.1:%1/packages/") << false;
+    QTest::newRow("file URL") << "tools"
+                              << "file:///etc/passwd" << false;
+    QTest::newRow("ftp URL") << "tools"
+                             << "ftp://127.0.0.1/packages/tools.tar.gz" << false;
+    QTest::newRow("host no upstream names") << "tools"
+                                            << "http://127.0.0.2:%1/packages/tools.tar.gz" << true;
+    QTest::newRow("no file name") << "tools"
+                                  << "http://127.0.0.1:%1/packages/" << false;
+    QTest::newRow("package name with a path") << "../../tools"
+                                              << "http://127.0.0.1:%1/packages/tools.tar.gz" << false;
 }
 
 void tst_UpdateService::refusedUrls()
 {
+    QFETCH(QString, package);
     QFETCH(QString, url);
     QFETCH(bool, refreshesTheCatalogue);
     ServiceFixture world;
@@ -388,9 +396,9 @@ void tst_UpdateService::refusedUrls()
     if (url.contains("%1"))
         url = url.arg(cloud.port());
 
-    world.sendDownloadRequest("tools", url, "1.1");
-    QTRY_COMPARE_WITH_TIMEOUT(world.received("ID_Server_Finished", "tools").size(), 1, 20000);
-    QCOMPARE(world.received("ID_Server_Finished", "tools").first().value("result").toBool(true), false);
+    world.sendDownloadRequest(package, url, "1.1");
+    QTRY_COMPARE_WITH_TIMEOUT(world.received("ID_Server_Finished", package).size(), 1, 20000);
+    QCOMPARE(world.received("ID_Server_Finished", package).first().value("result").toBool(true), false);
     QCOMPARE(world.countLogLines("UpdateService download refused"), 1);
     QCOMPARE(cloud.accessLog("/api/firewares/upwarenew").size(), refreshesTheCatalogue ? 1 : 0);
     for (const NginxAccessLogEntry& entry : cloud.accessLog())
