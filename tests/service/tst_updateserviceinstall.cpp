@@ -33,6 +33,7 @@ private slots:
     void initTestCase();
     void packagesThatAreNotInstalled_data();
     void packagesThatAreNotInstalled();
+    void restartDuringAnInstallation_data();
     void restartDuringAnInstallation();
 };
 
@@ -193,8 +194,16 @@ void tst_UpdateServiceInstall::packagesThatAreNotInstalled()
     QVERIFY(world.serviceRunning());
 }
 
+void tst_UpdateServiceInstall::restartDuringAnInstallation_data()
+{
+    QTest::addColumn<bool>("terminated");
+    QTest::newRow("killed") << false;
+    QTest::newRow("SIGTERM") << true;
+}
+
 void tst_UpdateServiceInstall::restartDuringAnInstallation()
 {
+    QFETCH(bool, terminated);
     ServiceFixture world;
     NginxServer cloud;
     QVERIFY(cloud.start());
@@ -210,10 +219,18 @@ void tst_UpdateServiceInstall::restartDuringAnInstallation()
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(started).size() > 0, 30000);
     const QString journal = world.serviceFolder() + "/install.journal";
     QVERIFY(QFile::exists(journal));
-    world.killService();
     const qint64 scriptPid = readAll(started).trimmed().toLongLong();
-    if (scriptPid > 0)
+    QVERIFY(processAlive(scriptPid));
+    if (terminated) {
+        // A clean end stops the installation's processes and leaves the journal.
+        world.terminateService();
+        QCOMPARE(world.serviceExitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(scriptPid), 5000);
+    } else {
+        world.killService();
         ::kill(-static_cast<pid_t>(scriptPid), SIGKILL);
+    }
+    QVERIFY(QFile::exists(journal));
 
     QVERIFY(world.startService());
     QTRY_VERIFY_WITH_TIMEOUT(world.serviceLog().contains("an installation was interrupted"), 10000);
