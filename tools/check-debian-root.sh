@@ -15,6 +15,7 @@
 # 5. starts the updater silently in the root; its supervision starts the installed service and nginx, the
 #    service asks the cloud, downloads, verifies and installs the package,
 # 6. checks that the product's version.ini now says 2.0, and prints the run time.
+# On the way, systemd is installed into the root (not running) for `systemd-analyze verify` of the two units.
 # Needs root (debootstrap, chroot, mount) and network access to the mirror. Not part of the CI run.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -88,6 +89,11 @@ chroot "$root" apt-get update -q >/dev/null
 chroot "$root" /bin/sh -c 'DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
     ./tmp/tavix-software-update_*.deb ./tmp/tavix-update-service_*.deb' >"$work/apt.log" 2>&1 ||
     { tail -30 "$work/apt.log"; exit 1; }
+step "systemd-analyze verify of the units"
+chroot "$root" /bin/sh -c 'DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends systemd' \
+    >>"$work/apt.log" 2>&1 || { tail -30 "$work/apt.log"; exit 1; }
+chroot "$root" systemd-analyze verify /lib/systemd/system/tavix-update-service.service \
+    /lib/systemd/system/tavix-update-mirror.service
 test -x "$root/var/lib/Ombrel/TavixUpdateService/TavixUpdateService"
 test -x "$root/var/lib/Ombrel/TavixUpdateService/nginx-1.16.0/nginx"
 cat "$root/var/lib/Ombrel/TavixUpdateService/ServerVersion.ini"
