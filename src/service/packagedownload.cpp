@@ -206,7 +206,7 @@ void PackageDownload::onMetaData()
         }
         m_total = match.captured(3) == QLatin1String("*") ? (length >= 0 ? m_received + length : -1)
                                                           : match.captured(3).toLongLong();
-        if (!openPartFile(false)) {
+        if (!openPartFile(m_received == 0)) {
             failCandidate(QStringLiteral("cannot write %1: %2").arg(partFilePath(), m_partFile.errorString()));
             return;
         }

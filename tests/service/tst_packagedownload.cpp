@@ -112,6 +112,7 @@ private slots:
     void resumeAfterCutConnection();
     void resumeAnswers_data();
     void resumeAnswers();
+    void rangeFromAnotherOffset();
     void abortKeepsPartFile();
     void stall_data();
     void stall();
@@ -252,6 +253,23 @@ void TestPackageDownload::resumeAnswers()
     QTRY_COMPARE(statuses(m_server->accessLog("/packages/p.bin")), expectedStatuses);
     QCOMPARE(m_server->accessLog("/packages/p.bin").first().range,
              "bytes=" + QByteArray::number(partContent.size()) + '-');
+}
+
+// A server that answers a range with other bytes than asked for: the part file is fetched again from its start,
+// and replaced, not appended to.
+void TestPackageDownload::rangeFromAnotherOffset()
+{
+    const QByteArray body = pattern(100);
+    RawServer server("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99/100\r\nContent-Length: 100\r\n"
+                     "Connection: close\r\n\r\n" +
+                         body,
+                     true);
+    QVERIFY(QDir().mkpath(cacheDir()));
+    QVERIFY(writeAll(partFile(), QByteArray(10, 'Z')));
+    Run run({server.url(QStringLiteral("p.bin"))}, cacheDir());
+    run.download.start();
+    QTRY_COMPARE_WITH_TIMEOUT(run.finished.count(), 1, kFinishMs);
+    QCOMPARE(readAll(partFile()), body);
 }
 
 void TestPackageDownload::abortKeepsPartFile()

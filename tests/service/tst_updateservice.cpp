@@ -82,6 +82,7 @@ private slots:
     void twoUpdatersOfDifferentProducts();
     void secondRequestJoinsAndLeavingDoesNotStop();
     void hostNamedAfterARefreshIsFetched();
+    void secondServiceTakesNothingFromTheCloud();
 
 private:
     // A package below <nginx root>/packages, signed with the fixture's key.
@@ -586,6 +587,53 @@ void tst_UpdateService::hostNamedAfterARefreshIsFetched()
     QVERIFY(QFile::exists(world.serviceFolder() + "/catalogue/demo.json"));
     QCOMPARE(world.countLogLines("UpdateService download refused"), 0);
     QCOMPARE(world.countLogLines("UpdateService download starts"), 1);
+}
+
+void tst_UpdateService::secondServiceTakesNothingFromTheCloud()
+{
+    // A classroom: the first machine's service updates from the cloud; its folder, served by nginx as a mirror
+    // (catalogue answers and packages/ from its cache), is all the second machine's service needs.
+    NginxServer cloud;
+    QVERIFY(cloud.start());
+    auto first = std::make_unique<ServiceFixture>();
+    QVERIFY(!makePackage(*first, cloud, "demo-2.0.tar.gz", "exit 0", randomBytes(300 * 1024)).isEmpty());
+    cloud.writeFile("catalogue/demo.json", json(answer("2.0", cloud.url("packages/demo-2.0.tar.gz"))));
+    const QString key = first->publicKey();
+    first->writeSettings(first->baseSettings(cloud.baseUrl()));
+    QVERIFY(first->startService());
+    first->sendVersionRequest("demo", "1.0");
+    QTRY_COMPARE_WITH_TIMEOUT(first->received("ID_Check_Finish").size(), 1, 20000);
+    first->sendDownloadRequest("demo", QString(), "2.0");
+    QTRY_COMPARE_WITH_TIMEOUT(first->received("ID_Install_Finish", "demo").size(), 1, 30000);
+    QCOMPARE(first->received("ID_Install_Finish", "demo").first().value("result").toInt(-1), 0);
+    first->terminateService();
+
+    NginxServer mirror(first->serviceFolder());
+    mirror.setExtraServerConfig(QByteArray("        location ~ \\.part$ { return 404; }\n"
+                                           "        location /packages/ { alias ") +
+                                QFile::encodeName(first->cacheDir()) + "/; }");
+    QVERIFY(mirror.start());
+    cloud.clearAccessLog();
+
+    ServiceFixture second;
+    QMap<QString, QString> settings = second.baseSettings(cloud.baseUrl());
+    settings.insert("Security/publicKey", key);
+    settings.insert("Upstream/mirrors", mirror.baseUrl());
+    second.writeSettings(settings);
+    QVERIFY(second.startService());
+    second.sendVersionRequest("demo", "1.0");
+    QTRY_COMPARE_WITH_TIMEOUT(second.received("ID_Check_Finish").size(), 1, 20000);
+    QCOMPARE(second.received("ID_Check_Finish").first().value("version").toString(), QString("2.0"));
+    second.sendDownloadRequest("demo", QString(), "2.0");
+    QTRY_COMPARE_WITH_TIMEOUT(second.received("ID_Install_Finish", "demo").size(), 1, 30000);
+    QCOMPARE(second.received("ID_Install_Finish", "demo").first().value("result").toInt(-1), 0);
+    QCOMPARE(ServiceFixture::marks("demo"), QStringList{"V2.0"});
+
+    QVERIFY2(cloud.accessLog().isEmpty(), cloud.accessLog().first().target.constData());
+    QCOMPARE(mirror.accessLog("/api/firewares/upwarenew").size(), 1);
+    QCOMPARE(mirror.accessLog("/packages/demo-2.0.tar.gz").size(), 1);
+    QCOMPARE(mirror.accessLog("/packages/demo-2.0.tar.gz").first().status, 200);
+    QCOMPARE(mirror.accessLog("/packages/demo-2.0.tar.gz.minisig").size(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_UpdateService)
