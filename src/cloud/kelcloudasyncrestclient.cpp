@@ -14,7 +14,7 @@ QString KelCloudAsyncRestClient::getUrl(const QMap<QString, QString>& params, co
 
 void KelCloudAsyncRestClient::sendGet(const QString& url)
 {
-    manager()->get(makeRequest(url));
+    limitReplySize(manager()->get(makeRequest(url)));
 }
 
 QString KelCloudAsyncRestClient::httpGet(QMap<QString, QString> params, QString path)
@@ -41,7 +41,7 @@ QString KelCloudAsyncRestClient::post(const QMap<QString, QString>& params, cons
     const QByteArray body = CloudSigning::buildForm(sign(params));
     if (checked && refuseWhenNotAccessible())
         return urlText(url);
-    manager()->post(makeFormRequest(url), body);
+    limitReplySize(manager()->post(makeFormRequest(url), body));
     if (checked)
         startReplyTimer();
     return urlText(url);
@@ -61,7 +61,7 @@ QString KelCloudAsyncRestClient::put(const QMap<QString, QString>& params, const
                                      const QString& id)
 {
     const QString url = base + path + QLatin1Char('/') + id;
-    manager()->put(makeFormRequest(url), CloudSigning::buildForm(sign(params)));
+    limitReplySize(manager()->put(makeFormRequest(url), CloudSigning::buildForm(sign(params))));
     return urlText(url);
 }
 
@@ -81,7 +81,7 @@ QString KelCloudAsyncRestClient::deleteResource(const QMap<QString, QString>& pa
     const QString url = getUrl(params, base, path);
     if (refuseDeleteWhenNotAccessible())
         return urlText(url);
-    manager()->deleteResource(makeRequest(url));
+    limitReplySize(manager()->deleteResource(makeRequest(url)));
     return urlText(url);
 }
 

@@ -34,6 +34,7 @@ QJsonObject KelCloudCommmonSyncInterface::httpGet(QMap<QString, QString> params,
 QJsonObject KelCloudCommmonSyncInterface::getAndWait(const QString& url)
 {
     QNetworkReply* reply = manager()->get(makeRequest(url));
+    limitReplySize(reply);
     QEventLoop loop;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);

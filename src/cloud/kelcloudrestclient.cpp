@@ -137,6 +137,20 @@ void KelCloudRestClient::stopReplyTimer()
         m_pReplyTimer->stop();
 }
 
+void KelCloudRestClient::limitReplySize(QNetworkReply* reply) const
+{
+    if (!reply)
+        return;
+    const QString className = QString::fromLatin1(metaObject()->className());
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, className](qint64 received, qint64 total) {
+        if ((received > kMaxReplyBytes || total > kMaxReplyBytes) && reply->isRunning()) {
+            qDebug().noquote() << className + QStringLiteral("::sltFinish reply larger than") << kMaxReplyBytes
+                               << "bytes, aborted";
+            reply->abort();
+        }
+    });
+}
+
 KelCloudRestClient::ReplyResult KelCloudRestClient::evaluateReply(QNetworkReply* reply) const
 {
     ReplyResult result;
@@ -150,6 +164,15 @@ KelCloudRestClient::ReplyResult KelCloudRestClient::evaluateReply(QNetworkReply*
     qDebug().noquote() << QString::fromLatin1(metaObject()->className()) + QStringLiteral("::sltFinish statusCode:")
                        << statusCode;
 
+    // A body that arrived whole before the limit could stop it is not read either.
+    if (reply->error() == QNetworkReply::NoError && reply->bytesAvailable() > kMaxReplyBytes) {
+        qDebug().noquote() << QString::fromLatin1(metaObject()->className()) +
+                                  QStringLiteral("::sltFinish reply larger than")
+                           << kMaxReplyBytes << "bytes, aborted";
+        result.code = QNetworkReply::OperationCanceledError;
+        result.outcome = Outcome::RequestError;
+        return result;
+    }
     if (statusCode.isValid() && statusCode.toInt() == 200 && reply->error() == QNetworkReply::NoError) {
         QJsonParseError parseError;
         const QJsonDocument document = QJsonDocument::fromJson(reply->readAll(), &parseError);

@@ -40,6 +40,8 @@ public:
     };
 
     static constexpr int kReplyTimeoutMs = 30000;
+    // A reply body larger than this is not read: the reply is aborted and reported as a request error.
+    static constexpr qint64 kMaxReplyBytes = 16 * 1024 * 1024;
 
     ~KelCloudRestClient() override;
 
@@ -100,6 +102,9 @@ protected:
     QString accessibilityText() const;
     void startReplyTimer();
     void stopReplyTimer();
+    // Aborts the reply as soon as it announces or has received more than kMaxReplyBytes; it then ends
+    // with QNetworkReply::OperationCanceledError.
+    void limitReplySize(QNetworkReply* reply) const;
 
     // Reads status, mark and body of a finished (or unfinished) reply and writes the status line.
     ReplyResult evaluateReply(QNetworkReply* reply) const;

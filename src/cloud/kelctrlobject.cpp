@@ -54,10 +54,16 @@ void KelCtrlObject::upwares(QJsonObject info)
 
 void KelCtrlObject::sltRequestReturn(QString mark, QJsonObject jsonObj, QString requestUrl)
 {
-    Q_UNUSED(requestUrl)
     qDebug() << "KelCtrlObject sltRequestReturn";
-    if (mark == kUpwarePath)
+    if (isVersionQueryMark(mark))
         handleVersions(jsonObj);
+    else
+        emit sglHttpRequestError(mark, 0, requestUrl);
+}
+
+bool KelCtrlObject::isVersionQueryMark(const QString& mark)
+{
+    return mark == kUpwarePath || mark.endsWith(QLatin1Char('/') + kUpwarePath);
 }
 
 void KelCtrlObject::handleVersions(QJsonObject jsonObj)

@@ -7,8 +7,11 @@
 
 class KelUpwareThread;
 
-// Prepares the version query and filters its answers: only a reply marked "api/firewares/upwarenew" is
-// passed on (sglVersionCheckResult); the error signals of the worker are passed on unchanged.
+// Prepares the version query and filters its answers: a reply marked "api/firewares/upwarenew", or marked
+// with that path under the host's own path ("prefix/api/firewares/upwarenew"), is passed on
+// (sglVersionCheckResult); a reply with any other mark ends the query as a request error
+// (sglHttpRequestError), so the query never goes unanswered. The worker's error signals are passed on
+// unchanged.
 // The worker is created by the first query and keeps that query's parameters; it is asked to quit and
 // waited for when the application is about to quit or this object goes away.
 class KelCtrlObject : public QObject
@@ -20,6 +23,9 @@ public:
 
     void upwares(QJsonObject info);
     void handleVersions(QJsonObject jsonObj);
+
+    // The mark of a reply to the version query: the request path, alone or after the host's own path.
+    static bool isVersionQueryMark(const QString& mark);
 
     KelUpwareThread* upwareThread() const { return m_pUpwareThread; }
 

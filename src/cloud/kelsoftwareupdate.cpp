@@ -28,7 +28,9 @@ void KelSoftWareUpdate::checkSoftwareVersion(QJsonObject info)
     for (const char* key : {"host", "productmodel", "buildversion"})
         query.insert(QLatin1String(key), info.value(QLatin1String(key)).toString());
     if (query.value(QStringLiteral("host")).toString().isEmpty()) {
+        // Nothing can be asked without a host: a failed query, so the caller takes its other road.
         emit signalError(0);
+        emit sigHttpError();
         return;
     }
     m_pCtrlObject->upwares(query);

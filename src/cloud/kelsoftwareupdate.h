@@ -13,9 +13,10 @@ class KelCtrlObject;
 using ErrorInfo = qint32;
 
 // The version-check service: asks the cloud host for the newest package of a product model on a worker
-// thread. Per query that was sent, exactly one of sigVersionCheckResult, sigHttpError or
-// sigHttpAuthenticateError follows (after a time-out's sigHttpError, a late reply still arrives as
-// sigVersionCheckResult). The query object holds "host", "productmodel" and "buildversion".
+// thread. Per query, exactly one of sigVersionCheckResult, sigHttpError or sigHttpAuthenticateError
+// follows; a query without host emits signalError(0) and then sigHttpError at once. After a time-out's
+// sigHttpError, a late reply still arrives as sigVersionCheckResult. The query object holds "host", "productmodel" and
+// "buildversion".
 class KelSoftWareUpdate : public QObject, public IKelSoftWareUpdate
 {
     Q_OBJECT

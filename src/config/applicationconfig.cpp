@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
@@ -56,8 +57,10 @@ ApplicationConfig::ApplicationConfig(QCoreApplication* application, const QStrin
     };
     const QString productModel = versionText("productmodel");
 
+    // A product model that is not a plain name (a path, "..") reads no settings, so no install path.
     const std::unique_ptr<QSettings> settings = Platform::openSystemSettings(productModel);
-    m_sInstallPath = settings->value(QStringLiteral("InstallPath")).toString() + QLatin1Char('\\');
+    m_sInstallPath =
+        (settings ? settings->value(QStringLiteral("InstallPath")).toString() : QString()) + QLatin1Char('\\');
 
     if (m_pApplication) {
         m_pApplication->setProperty("autoupdate", m_bAutoUpdate);
@@ -101,7 +104,9 @@ ApplicationConfig::~ApplicationConfig()
 
 QJsonObject ApplicationConfig::readVersionFile(const QString& path)
 {
-    if (!QFile::exists(path))
+    // Only a regular file is read: a FIFO, a device or a folder at the path reads as missing (opening a FIFO
+    // would wait for a writer for ever).
+    if (!QFileInfo(path).isFile())
         return QJsonObject();
     QSettings settings(path, QSettings::IniFormat);
     settings.setIniCodec("UTF-8");

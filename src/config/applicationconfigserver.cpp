@@ -5,6 +5,7 @@
 #include "app/ikelscenariomanager.h"
 #include "app/kelscenariobaseapp.h"
 #include "app/launchmessage.h"
+#include "config/configrules.h"
 #include "platform/platform.h"
 #include "platform/processes.h"
 #include "ui/kelothersoftupdatingwidget.h"
@@ -20,11 +21,17 @@
 
 namespace {
 
+// A version file is small; anything larger is not one.
+const qint64 kLargestVersionFile = 1024 * 1024;
+
+// Read afresh every time: the settings classes keep a process-wide copy of a file keyed by its path, size
+// and time, and an installer that keeps file times would leave the reinstalled version unseen.
 QString serverVersion(const QString& file)
 {
-    QSettings settings(file, QSettings::IniFormat);
-    settings.setIniCodec("UTF-8");
-    return settings.value(QStringLiteral("versionInformation/version")).toString();
+    QByteArray content;
+    if (!Platform::readRegularFile(file, kLargestVersionFile, &content))
+        return QString();
+    return iniValue(content, QStringLiteral("versionInformation"), QStringLiteral("version"));
 }
 
 } // namespace
@@ -157,7 +164,10 @@ QString ApplicationConfig::serviceNotReadyReason() const
     if (m_sInstallPath == QLatin1String("\\")) {
         const QString model = m_pApplication ? m_pApplication->property("productmodel").toString() : QString();
         const std::unique_ptr<QSettings> settings = Platform::openSystemSettings(model);
-        reason += QStringLiteral("; no InstallPath in %1").arg(settings->fileName());
+        if (settings)
+            reason += QStringLiteral("; no InstallPath in %1").arg(settings->fileName());
+        else
+            reason += QStringLiteral("; no InstallPath read: the product model \"%1\" is not a plain name").arg(model);
     }
     return reason;
 }

@@ -1,6 +1,7 @@
 #ifndef TAVIX_CONFIGRULES_H
 #define TAVIX_CONFIGRULES_H
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -16,5 +17,12 @@ QString translationFileForLanguage(const QString& language);
 
 // property -> data -> style -> language of a launch object, empty when any level is missing.
 QString launchLanguage(const QJsonObject& launchObject);
+
+// One value of an INI text (UTF-8) as the settings of a version file hold it: the key in the [group]
+// section, its value with the surrounding blanks removed and a pair of enclosing double quotes dropped.
+// Lines starting with ";" or "#" are comments; a key given twice keeps its last value. Empty when the
+// group or the key is missing. (Read from bytes the caller has just read, so a file replaced behind a
+// cached copy is never read stale.)
+QString iniValue(const QByteArray& content, const QString& group, const QString& key);
 
 #endif // TAVIX_CONFIGRULES_H

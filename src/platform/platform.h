@@ -13,8 +13,22 @@ class QSettings;
 namespace Platform {
 
 // The machine-wide application-data folder (C:\ProgramData on Windows): $ALLUSERSPROFILE when set
-// and not empty, otherwise the system's common application-data folder (/var/lib elsewhere).
+// and not empty, otherwise the system's common application-data folder (/var/lib elsewhere). Always
+// absolute: a relative value is taken against the working folder at its first use and kept so, since the
+// service's programs are started after changing into their own folders.
 QString commonAppDataDir();
+
+// The folder made absolute against the working folder of the first call for that text; later calls with
+// the same text give the same answer, wherever the process is then.
+QString absoluteFolderOnce(const QString& folder);
+
+// A name that may be used as the last part of a settings location (a product model, a package name): not
+// empty, no "/" or backslash, not "." or "..", no control characters. Anything else reads no settings.
+bool isPlainSettingsName(const QString& name);
+
+// The whole content of a regular file, when it is one and holds at most maxBytes. Never waits on a FIFO,
+// a device or a socket at that path: those, a missing file and a larger one give false.
+bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* content);
 
 // ".exe" on Windows, empty elsewhere.
 QString executableSuffix();
@@ -28,7 +42,8 @@ QString updaterConfigPathIn(const QString& applicationDir);
 
 // Qt's native settings in system scope for organisation "Ombrel" and the given application: the
 // registry (32-bit view) on Windows; elsewhere the INI file <dir>/Ombrel/<application>.conf, with <dir>
-// the first entry of $XDG_CONFIG_DIRS, else /etc/xdg. Read-only use.
+// the first entry of $XDG_CONFIG_DIRS, else /etc/xdg. Read-only use. Null when the application is not a
+// plain settings name (isPlainSettingsName).
 std::unique_ptr<QSettings> openSystemSettings(const QString& application);
 
 } // namespace Platform

@@ -2,6 +2,8 @@
 
 #include "win32/win32paths.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace {
@@ -15,7 +17,7 @@ namespace Platform {
 
 QString commonAppDataDir()
 {
-    return fromWide(win32::commonAppDataDir());
+    return absoluteFolderOnce(fromWide(win32::commonAppDataDir()));
 }
 
 QString executableSuffix()
@@ -23,8 +25,26 @@ QString executableSuffix()
     return QStringLiteral(".exe");
 }
 
+bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* content)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile() || info.size() > maxBytes)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.read(maxBytes + 1);
+    if (bytes.size() > maxBytes)
+        return false;
+    if (content)
+        *content = bytes;
+    return true;
+}
+
 std::unique_ptr<QSettings> openSystemSettings(const QString& application)
 {
+    if (!isPlainSettingsName(application))
+        return nullptr;
     // The updater is a 32-bit program: it sees the 32-bit view of HKEY_LOCAL_MACHINE\SOFTWARE.
     return std::make_unique<QSettings>(QSettings::Registry32Format, QSettings::SystemScope, QStringLiteral("Ombrel"),
                                        application);

@@ -156,9 +156,38 @@ QString taskEntry(const QString& exeTarget, const QByteArray& cmdline, const QBy
     return QString::fromLocal8Bit(name);
 }
 
+QStringList secretEnvironmentVariables()
+{
+    return {QStringLiteral("TAVIX_SECRET_PHPCLIENT"), QStringLiteral("TAVIX_SECRET_PCCLIENT"),
+            QStringLiteral("TAVIX_SECRET_DORIX")};
+}
+
+QProcessEnvironment withoutSecrets(const QProcessEnvironment& environment)
+{
+    QProcessEnvironment cleaned = environment;
+    for (const QString& name : secretEnvironmentVariables())
+        cleaned.remove(name);
+    return cleaned;
+}
+
+QProcessEnvironment childEnvironment(const QProcessEnvironment& environment)
+{
+    QProcessEnvironment child = withoutSecrets(environment);
+    const QString commonName = QStringLiteral("ALLUSERSPROFILE");
+    const QString common = child.value(commonName);
+    if (!common.isEmpty())
+        child.insert(commonName, absoluteFolderOnce(common));
+    return child;
+}
+
 bool startDetached(const QString& program, const QStringList& arguments, const QString& workingDir)
 {
-    return QProcess::startDetached(program, arguments, workingDir);
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(workingDir);
+    process.setProcessEnvironment(childEnvironment(QProcessEnvironment::systemEnvironment()));
+    return process.startDetached();
 }
 
 QStringList elevatedCommand(const QString& program, const QStringList& arguments, bool isRoot,

@@ -2,6 +2,7 @@
 #define TAVIX_PROCESSES_H
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -94,7 +95,23 @@ bool taskListHas(const QStringList& tasks, const QString& name, bool multiple);
 // or removed is listed under that file's path (the kernel's " (deleted)" mark is dropped).
 QString taskEntry(const QString& exeTarget, const QByteArray& cmdline, const QByteArray& comm);
 
+// ---- Environment of started programs ---------------------------------------------------------------
+
+// The variables that may hand the updater its cloud client secrets: "TAVIX_SECRET_PHPCLIENT",
+// "TAVIX_SECRET_PCCLIENT", "TAVIX_SECRET_DORIX". No program the updater starts inherits them.
+QStringList secretEnvironmentVariables();
+
+// Pure: the environment without the secret variables.
+QProcessEnvironment withoutSecrets(const QProcessEnvironment& environment);
+
+// The environment a started program gets from this one: without the secret variables, and with a relative
+// $ALLUSERSPROFILE made absolute as commonAppDataDir() has it (the programs start in folders of their own
+// and would otherwise read it against those).
+QProcessEnvironment childEnvironment(const QProcessEnvironment& environment);
+
 // ---- Acting on processes ---------------------------------------------------------------------------
+// Every start below (startDetached, shellOpen, runElevatedAndWait) gives the program childEnvironment() of
+// this process's environment.
 
 // Terminates every process whose executable name equals `name`, as the task list matches names on
 // this system but whole names only (Windows: the Toolhelp snapshot's executable file name, converted to

@@ -156,7 +156,7 @@ void terminateProcesses(const QString& name)
 
 bool shellOpen(const QString& file, const QString& workingDir)
 {
-    return QProcess::startDetached(file, QStringList(), workingDir);
+    return startDetached(file, QStringList(), workingDir);
 }
 
 bool runElevatedAndWait(const QString& program, const QStringList& arguments)
@@ -165,6 +165,7 @@ bool runElevatedAndWait(const QString& program, const QStringList& arguments)
         elevatedCommand(program, arguments, ::geteuid() == 0, QStandardPaths::findExecutable(QStringLiteral("pkexec")));
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setProcessEnvironment(childEnvironment(QProcessEnvironment::systemEnvironment()));
     process.start(command.first(), command.mid(1));
     if (!process.waitForStarted(-1))
         return false;

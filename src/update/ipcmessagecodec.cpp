@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QJsonValue>
 
 namespace IpcMessageCodec {
 
@@ -27,6 +28,12 @@ bool decode(const QString& text, QJsonObject* message, QString* decodedText)
     if (decodedText)
         *decodedText = json;
     return true;
+}
+
+bool installSucceeded(const QJsonObject& answer)
+{
+    const QJsonValue result = answer.value(QLatin1String("result"));
+    return result.isUndefined() || (result.isDouble() && result.toDouble() == 0.0);
 }
 
 } // namespace IpcMessageCodec

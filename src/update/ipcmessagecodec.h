@@ -22,6 +22,10 @@ QString encode(const QJsonObject& message);
 // *decodedText the decoded JSON text.
 bool decode(const QString& text, QJsonObject* message, QString* decodedText = nullptr);
 
+// The outcome of an "ID_Install_Finish" report: success only when its "result" is missing or the JSON
+// number 0; any other value ("0" as text, 1, 1.5, true, null, an object) is a failed installation.
+bool installSucceeded(const QJsonObject& answer);
+
 } // namespace IpcMessageCodec
 
 #endif // TAVIX_IPCMESSAGECODEC_H

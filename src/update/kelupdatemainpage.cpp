@@ -6,6 +6,7 @@
 #include "network/ikelwideareanetmanager.h"
 #include "ui/kelstopdownloadwidget.h"
 #include "update/kelupdatedata.h"
+#include "update/servicewait.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -38,6 +39,9 @@ KelUpdateMainPage::KelUpdateMainPage(double scaleFactor, QWidget* parent) : QWid
     m_pIPC = new KelIPC(kServiceChannel, false);
     connect(m_pIPC, &KelIPC::sigRecvInfo, this, &KelUpdateMainPage::slotReceiveIPCMsg, Qt::QueuedConnection);
     m_pUpdateData = new KelUpdateData(this);
+    m_pServiceWait = new ServiceWait(this);
+    connect(m_pServiceWait, &ServiceWait::expired, this,
+            [this](ServiceWait::Kind kind) { serviceAnswerMissing(static_cast<int>(kind)); });
 }
 
 KelUpdateMainPage::~KelUpdateMainPage()
@@ -224,6 +228,7 @@ void KelUpdateMainPage::showAdjustTimeFrame()
 void KelUpdateMainPage::closeWindow()
 {
     qDebug() << "KelUpdateMainPage closeWindow";
+    m_pServiceWait->stop();
     m_bClosing = true;
     close();
     QCoreApplication::exit(0);
@@ -271,6 +276,7 @@ void KelUpdateMainPage::slotClickedStopDownload()
 {
     m_bDownloading = false;
     m_bPackageUnderWay = false;
+    m_pServiceWait->stop();
     if (m_pStopDownloadWidget) {
         // The box is inside its own button's click when it asks to stop: delete it once that returns.
         m_pStopDownloadWidget->hide();

@@ -13,6 +13,7 @@ class KelColorScheme;
 class KelIPC;
 class KelStopDownloadWidget;
 class KelUpdateData;
+class ServiceWait;
 class QCloseEvent;
 class QFrame;
 class QLabel;
@@ -125,6 +126,8 @@ private:
     void downloadFinished(bool success, QJsonObject msg);
     void installFinishFromServer(QJsonObject answer);
     void applyVersionOutcome(VersionDecision::Outcome outcome);
+    // The service did not send the answer the page waited for in time (kind: ServiceWait::Kind).
+    void serviceAnswerMissing(int kind);
 
     // Behaviour.
     IKelNetWorkManager* m_pNetWorkManager = nullptr;
@@ -142,6 +145,8 @@ private:
     KelIPC* m_pIPC = nullptr;
     KelStopDownloadWidget* m_pStopDownloadWidget = nullptr;
     KelUpdateData* m_pUpdateData = nullptr;
+    // The time limit of the service answer the page waits for.
+    ServiceWait* m_pServiceWait = nullptr;
     bool m_bNeedUI = false;
     bool m_bClosing = false;
 

@@ -8,6 +8,7 @@
 #include "update/ipcmessagecodec.h"
 #include "update/kelupdatedata.h"
 #include "update/servicerequests.h"
+#include "update/servicewait.h"
 #include "update/versiondecision.h"
 
 #include <QDebug>
@@ -71,6 +72,7 @@ void KelUpdateMainPage::checkVersionToServer()
                                       m_pUpdateData->launchValue(QStringLiteral("curversion")));
     qDebug() << "KelUpdateMainPage checkVersionToServer" << message;
     sendToServer(message);
+    m_pServiceWait->start(ServiceWait::Kind::VersionAnswer);
 }
 
 void KelUpdateMainPage::downloadToServer()
@@ -81,6 +83,7 @@ void KelUpdateMainPage::downloadToServer()
     m_sCurAppName = m_pUpdateData->packageValue(QStringLiteral("appname"));
     m_bPackageUnderWay = true;
     sendToServer(message);
+    m_pServiceWait->start(ServiceWait::Kind::DownloadReport);
 }
 
 void KelUpdateMainPage::downloadReferenceToServer()
@@ -93,6 +96,7 @@ void KelUpdateMainPage::downloadReferenceToServer()
     m_sCurAppName = entry.value(QLatin1String("appname")).toString();
     m_bPackageUnderWay = true;
     sendToServer(message);
+    m_pServiceWait->start(ServiceWait::Kind::DownloadReport);
 }
 
 void KelUpdateMainPage::stopDownloadToServer()
@@ -158,6 +162,8 @@ void KelUpdateMainPage::receiveVersionFromServer(QJsonObject answer)
         VersionDecision::decideServiceAnswer(answer, launchOf(*m_pUpdateData), installedVersions, m_bNeedUI);
     if (decision.outcome == VersionDecision::Outcome::Dropped)
         return;
+    if (m_pServiceWait->awaited() == ServiceWait::Kind::VersionAnswer)
+        m_pServiceWait->stop();
 
     setCloseEnabled(true);
     m_pSearchMovie->stop();
@@ -249,6 +255,7 @@ void KelUpdateMainPage::downloadProgressFromServer(QJsonObject answer)
              << "CurAppName" << m_sCurAppName << "progress appname" << name;
     if (!m_bPackageUnderWay || name != m_sCurAppName)
         return;
+    m_pServiceWait->start(ServiceWait::Kind::DownloadReport);
     showProgressValue(answer.value(QLatin1String("msg")).toObject(), answer.value(QLatin1String("progess")).toInt(0),
                       answer.value(QLatin1String("tpye")).toString());
 }
@@ -261,7 +268,10 @@ void KelUpdateMainPage::showProgressValue(QJsonObject msg, int progress, QString
     if (progress <= 0)
         return;
     m_pPercentLabel->setText(QStringLiteral("%1%").arg(progress));
-    m_pProgressBar->setValue(progress < kSmallestProgressShown ? kSmallestProgressShown : progress);
+    // The text shows what the service said; the bar cannot go past its end (a value beyond its range would
+    // be ignored and leave the bar where it was).
+    m_pProgressBar->setValue(
+        qBound(kSmallestProgressShown, progress, qMax(kSmallestProgressShown, m_pProgressBar->maximum())));
     m_pProgressBar->update();
 }
 
@@ -272,8 +282,12 @@ void KelUpdateMainPage::downloadFinishFromServer(QJsonObject answer)
         return;
     qDebug() << "KelUpdateMainPage downloadFinishFromServer" << m_sCurAppName;
     m_bDownloading = false;
-    downloadFinished(answer.value(QLatin1String("result")).toBool(false),
-                     answer.value(QLatin1String("msg")).toObject());
+    const bool downloaded = answer.value(QLatin1String("result")).toBool(false);
+    if (downloaded)
+        m_pServiceWait->start(ServiceWait::Kind::InstallResult);
+    else
+        m_pServiceWait->stop();
+    downloadFinished(downloaded, answer.value(QLatin1String("msg")).toObject());
 }
 
 void KelUpdateMainPage::downloadFinished(bool success, QJsonObject msg)
@@ -306,11 +320,12 @@ void KelUpdateMainPage::installFinishFromServer(QJsonObject answer)
              << m_bMainAppUpdate;
     if (!m_bPackageUnderWay || name != m_sCurAppName)
         return;
-    const int result = answer.value(QLatin1String("result")).toInt(0);
+    const bool succeeded = IpcMessageCodec::installSucceeded(answer);
+    m_pServiceWait->stop();
     m_bPackageUnderWay = false;
     m_bDownloading = false;
     setCloseEnabled(true);
-    if (result != 0) {
+    if (!succeeded) {
         showInstallFailedFrame();
         if (!m_bNeedUI)
             closeWindow();
@@ -325,4 +340,41 @@ void KelUpdateMainPage::installFinishFromServer(QJsonObject answer)
     }
     m_pUpdateData->removePendingReference(m_sCurAppName);
     downloadApp();
+}
+
+// ---- Answers that never came ----
+
+void KelUpdateMainPage::serviceAnswerMissing(int kind)
+{
+    switch (static_cast<ServiceWait::Kind>(kind)) {
+    case ServiceWait::Kind::VersionAnswer:
+        // As a failed check: the network-error frame, or the end of a silent run.
+        qDebug() << "KelUpdateMainPage no version answer from the service in time";
+        setCloseEnabled(true);
+        if (m_pSearchMovie)
+            m_pSearchMovie->stop();
+        if (m_bNeedUI)
+            showNetErrorFrame();
+        else
+            closeWindow();
+        break;
+    case ServiceWait::Kind::DownloadReport:
+        // As a failed download (a retry starts the package anew); later reports about it are not read.
+        qDebug() << "KelUpdateMainPage no download report from the service in time" << m_sCurAppName;
+        m_bPackageUnderWay = false;
+        m_bDownloading = false;
+        downloadFinished(false, QJsonObject());
+        break;
+    case ServiceWait::Kind::InstallResult:
+        qDebug() << "KelUpdateMainPage no installation result from the service in time" << m_sCurAppName;
+        m_bPackageUnderWay = false;
+        m_bDownloading = false;
+        setCloseEnabled(true);
+        showInstallFailedFrame();
+        if (!m_bNeedUI)
+            closeWindow();
+        break;
+    case ServiceWait::Kind::None:
+        break;
+    }
 }

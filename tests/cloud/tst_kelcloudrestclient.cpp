@@ -109,6 +109,8 @@ private slots:
     void synchronousGet_data();
     void synchronousGet();
     void synchronousGetGivesUpAfterItsWait();
+    void replySizeIsBounded_data();
+    void replySizeIsBounded();
 
 private:
     void writeConfig(const QByteArray& extra = QByteArray());
@@ -513,6 +515,55 @@ void TestKelCloudRestClient::synchronousGetGivesUpAfterItsWait()
     // The next request is independent of the abandoned one.
     m_server->enqueueReply(HttpTestReply::json(R"({"next":true})"));
     QCOMPARE(client.httpGet({}, "fast", m_server->url()), (QJsonObject{{"next", true}}));
+}
+
+// A JSON object body of exactly `bytes` bytes.
+static QByteArray bodyOfSize(qint64 bytes)
+{
+    return "{\"a\":\"" + QByteArray(int(bytes - 8), 'x') + "\"}";
+}
+
+// A reply body above 16 MiB is not read into memory: the reply is aborted and ends as a request error
+// (the synchronous member returns its empty object).
+void TestKelCloudRestClient::replySizeIsBounded_data()
+{
+    QTest::addColumn<bool>("synchronous");
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<bool>("accepted");
+    const qint64 limit = KelCloudRestClient::kMaxReplyBytes;
+    QTest::newRow("asynchronous, at the limit") << false << limit << true;
+    QTest::newRow("asynchronous, one byte above") << false << limit + 1 << false;
+    QTest::newRow("asynchronous, far above") << false << 3 * limit << false;
+    QTest::newRow("synchronous, one byte above") << true << limit + 1 << false;
+}
+
+void TestKelCloudRestClient::replySizeIsBounded()
+{
+    QFETCH(bool, synchronous);
+    QFETCH(qint64, bytes);
+    QFETCH(bool, accepted);
+    m_server->enqueueReply(HttpTestReply::json(bodyOfSize(bytes)));
+
+    if (synchronous) {
+        KelCloudCommmonSyncInterface client;
+        const QJsonObject answer = client.httpGet({}, "big", m_server->url());
+        QCOMPARE(answer.value("a").toString().size(), accepted ? int(bytes - 8) : 0);
+        return;
+    }
+    KelCloudPhpInsideInterface client;
+    Outcomes outcomes(&client);
+    client.httpGet({}, "api/firewares/upwarenew", m_server->url());
+    QTRY_COMPARE_WITH_TIMEOUT(outcomes.total(), 1, 30000);
+    if (accepted) {
+        QCOMPARE(outcomes.order, QStringList{"finish"});
+        QCOMPARE(outcomes.finish.at(0).at(1).toJsonObject().value("a").toString().size(), int(bytes - 8));
+    } else {
+        QCOMPARE(outcomes.order, QStringList{"requestError"});
+        QCOMPARE(outcomes.requestError.at(0).at(0).toString(), QStringLiteral("api/firewares/upwarenew"));
+        QCOMPARE(outcomes.requestError.at(0).at(1).toInt(), int(QNetworkReply::OperationCanceledError));
+    }
+    QTest::qWait(50);
+    QCOMPARE(outcomes.total(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestKelCloudRestClient)

@@ -61,12 +61,15 @@ private slots:
 
     void requestAndAnswer_data();
     void requestAndAnswer();
-    void noHostSendsNothing_data();
-    void noHostSendsNothing();
+    void noHostIsAFailedQuery_data();
+    void noHostIsAFailedQuery();
     void failures_data();
     void failures();
     void lateReplyAfterTimeout();
-    void answerUnderAnotherMarkIsDropped();
+    void answerUnderTheHostsOwnPath_data();
+    void answerUnderTheHostsOwnPath();
+    void versionQueryMark_data();
+    void versionQueryMark();
 
 private:
     std::unique_ptr<TestWorld> m_world;
@@ -140,7 +143,7 @@ void TestKelSoftWareUpdate::requestAndAnswer()
     QTRY_VERIFY(!workerOf(update)->isRunning());
 }
 
-void TestKelSoftWareUpdate::noHostSendsNothing_data()
+void TestKelSoftWareUpdate::noHostIsAFailedQuery_data()
 {
     QTest::addColumn<QJsonObject>("info");
     QTest::newRow("empty host") << query(QString());
@@ -148,20 +151,22 @@ void TestKelSoftWareUpdate::noHostSendsNothing_data()
     QTest::newRow("host not a string") << QJsonObject{{"host", 42}, {"productmodel", "M"}};
 }
 
-void TestKelSoftWareUpdate::noHostSendsNothing()
+// Nothing can be asked without a host; the query fails at once (so the page takes the service road) and
+// sends nothing.
+void TestKelSoftWareUpdate::noHostIsAFailedQuery()
 {
     QFETCH(QJsonObject, info);
     LogCapture log;
     KelSoftWareUpdate update;
     Results results(&update);
     update.sltCheckSoftwareVersion(info);
-    QCOMPARE(results.order, QStringList{"signalError"});
+    QCOMPARE(results.order, (QStringList{"signalError", "httpError"}));
     QCOMPARE(results.error.at(0).at(0).value<ErrorInfo>(), ErrorInfo(0));
     QCOMPARE(workerOf(update), nullptr);
     QCOMPARE(log.lines(), QStringList());
     QTest::qWait(50);
     QCOMPARE(m_server->requestCount(), 0);
-    QCOMPARE(results.order.size(), 1);
+    QCOMPARE(results.order.size(), 2);
 }
 
 void TestKelSoftWareUpdate::failures_data()
@@ -211,20 +216,56 @@ void TestKelSoftWareUpdate::lateReplyAfterTimeout()
     QTRY_VERIFY(!workerOf(update)->isRunning());
 }
 
-void TestKelSoftWareUpdate::answerUnderAnotherMarkIsDropped()
+// A host with a path of its own puts that path into the reply's mark; the answer is still the answer to the
+// query, and a reply to anything else ends the query as a failure instead of leaving it unanswered.
+void TestKelSoftWareUpdate::answerUnderTheHostsOwnPath_data()
 {
-    // A host with a path of its own puts that path into the mark: the answer does not count.
-    m_server->setReply("/prefix" + kPath, HttpTestReply::json(R"({"success":true})"));
-    LogCapture log;
+    QTest::addColumn<QString>("hostPath");
+    QTest::newRow("one folder") << "prefix";
+    QTest::newRow("two folders, trailing slash") << "a/b/";
+}
+
+void TestKelSoftWareUpdate::answerUnderTheHostsOwnPath()
+{
+    QFETCH(QString, hostPath);
+    QString folder = hostPath;
+    if (folder.endsWith('/'))
+        folder.chop(1);
+    m_server->setReply("/" + folder.toUtf8() + kPath, HttpTestReply::json(R"({"success":true})"));
     KelSoftWareUpdate update;
     Results results(&update);
-    update.checkSoftwareVersion(query(m_server->url(QStringLiteral("prefix"))));
-    QTRY_COMPARE(log.linesStartingWith("KelCtrlObject sltRequestReturn").size(), 1);
-    QTRY_VERIFY(!workerOf(update)->isRunning());
-    QCoreApplication::processEvents();
-    QCOMPARE(m_server->lastRequest().path(), "/prefix" + kPath);
-    QCOMPARE(results.order, QStringList());
-    QCOMPARE(log.linesStartingWith("KelCtrlObject handleVersions").size(), 0);
+    update.checkSoftwareVersion(query(m_server->url(hostPath)));
+    QTRY_COMPARE(results.order.size(), 1);
+    QCOMPARE(results.order, QStringList{"version"});
+    QCOMPARE(results.version.at(0).at(0).toJsonObject(), (QJsonObject{{"success", true}}));
+    QCOMPARE(m_server->lastRequest().path(), "/" + folder.toUtf8() + kPath);
+
+    // A reply under any other mark is a failed query.
+    KelCtrlObject* ctrl = update.findChild<KelCtrlObject*>();
+    QSignalSpy errors(ctrl, &KelCtrlObject::sglHttpRequestError);
+    ctrl->sltRequestReturn(QStringLiteral("api/other"), QJsonObject{{"success", true}}, m_server->url());
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(results.order, (QStringList{"version", "httpError"}));
+}
+
+void TestKelSoftWareUpdate::versionQueryMark_data()
+{
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("the path") << "api/firewares/upwarenew" << true;
+    QTest::newRow("under one folder") << "prefix/api/firewares/upwarenew" << true;
+    QTest::newRow("under two folders") << "a/b/api/firewares/upwarenew" << true;
+    QTest::newRow("glued to a folder name") << "xapi/firewares/upwarenew" << false;
+    QTest::newRow("path continues") << "api/firewares/upwarenew/x" << false;
+    QTest::newRow("other case") << "api/firewares/UPWARENEW" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestKelSoftWareUpdate::versionQueryMark()
+{
+    QFETCH(QString, mark);
+    QFETCH(bool, accepted);
+    QCOMPARE(KelCtrlObject::isVersionQueryMark(mark), accepted);
 }
 
 QTEST_GUILESS_MAIN(TestKelSoftWareUpdate)

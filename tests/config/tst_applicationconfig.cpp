@@ -6,10 +6,14 @@
 #include "ui/tavixresources.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QScreen>
 #include <QTranslator>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 const QStringList stringProperties{
@@ -117,6 +121,12 @@ private slots:
     void launchLanguage();
     void readVersionFile_data();
     void readVersionFile();
+    void versionFileThatIsNotARegularFile_data();
+    void versionFileThatIsNotARegularFile();
+    void productModelThatIsNotAPlainName_data();
+    void productModelThatIsNotAPlainName();
+    void iniValue_data();
+    void iniValue();
     void publishedProperties_data();
     void publishedProperties();
     void scaleFactorFromPrimaryScreen();
@@ -249,6 +259,105 @@ void TestApplicationConfig::readVersionFile()
     QCOMPARE(ApplicationConfig::readVersionFile(world.writeFile("product/version.ini", content)), expected);
     QCOMPARE(ApplicationConfig::readVersionFile(world.path("product/missing.ini")), QJsonObject());
     QCOMPARE(ApplicationConfig::readVersionFile(QString()), QJsonObject());
+}
+
+// Only a regular file is read; anything else at the path reads as missing, and nothing waits on it.
+void TestApplicationConfig::versionFileThatIsNotARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO without writer") << "fifo";
+    QTest::newRow("link to a FIFO") << "fifolink";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("character device") << "device";
+}
+
+void TestApplicationConfig::versionFileThatIsNotARegularFile()
+{
+    QFETCH(QString, kind);
+    TestWorld world;
+    QVERIFY(world.isValid());
+    const QString fifo = world.path("product/version.fifo");
+    QVERIFY(QDir().mkpath(world.path("product/folder")));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    QVERIFY(QFile::link(fifo, world.path("product/fifolink")));
+    const QString path = kind == "device" ? QStringLiteral("/dev/zero")
+                         : kind == "fifo" ? fifo
+                                          : world.path("product/" + kind);
+    QCOMPARE(ApplicationConfig::readVersionFile(path), QJsonObject());
+
+    // The whole configuration goes on as with a missing file.
+    world.writeSystemSettings("TX-100", "[General]\nInstallPath=/opt/app\n");
+    QJsonObject property = fullProperty(path);
+    ApplicationConfig config(qApp, encode(QJsonObject{{"scenario", "ID_SCENARIO_MAIN"}, {"property", property}}));
+    QCOMPARE(qApp->property("productmodel").toString(), QString());
+    QCOMPARE(config.installPath(), QStringLiteral("\\"));
+}
+
+// A product model that is not a plain name never chooses a settings file: no install path is read, even
+// where a file at the place it names holds one.
+void TestApplicationConfig::productModelThatIsNotAPlainName_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("settingsFile"); // below the world, where the model would lead
+    QTest::newRow("climbs out of the settings folder") << "../../caller/evil"
+                                                       << "caller/evil.conf";
+    QTest::newRow("sub-folder") << "sub/evil"
+                                << "xdg/Ombrel/sub/evil.conf";
+    QTest::newRow("empty") << ""
+                           << "xdg/Ombrel/.conf";
+    QTest::newRow("dot dot") << ".."
+                             << "xdg/Ombrel/...conf";
+    QTest::newRow("control character") << "TX\t100"
+                                       << "xdg/Ombrel/TX\t100.conf";
+}
+
+void TestApplicationConfig::productModelThatIsNotAPlainName()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, settingsFile);
+    TestWorld world;
+    QVERIFY(world.isValid());
+    const QString versionFile =
+        world.writeFile("product/version.ini", "[versionInformation]\nproductmodel=\"" +
+                                                   model.toUtf8().replace('\t', "\\t") + "\"\nversion=1.0\n");
+    world.writeFile(settingsFile, "[General]\nInstallPath=/caller/installer\n");
+    QCOMPARE(ApplicationConfig::readVersionFile(versionFile).value("productmodel").toString(), model);
+
+    ApplicationConfig config(
+        qApp, encode(QJsonObject{{"scenario", "ID_SCENARIO_MAIN"}, {"property", fullProperty(versionFile)}}));
+    QCOMPARE(config.installPath(), QStringLiteral("\\"));
+    QCOMPARE(qApp->property("installpath").toString(), QStringLiteral("\\"));
+    QCOMPARE(qApp->property("productmodel").toString(), model);
+}
+
+void TestApplicationConfig::iniValue_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << QByteArray("[versionInformation]\nversion=2.0\n") << "2.0";
+    QTest::newRow("CR LF and blanks") << QByteArray("[versionInformation]\r\n  version = 2.0 \r\n") << "2.0";
+    QTest::newRow("quoted") << QByteArray("[versionInformation]\nversion=\"2.0 beta\"\n") << "2.0 beta";
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[versionInformation]\nversion=2.0\n") << "2.0";
+    QTest::newRow("UTF-8") << QByteArray("[versionInformation]\nversion=2.0\xE7\x89\x88\n")
+                           << QString::fromUtf8("2.0\xE7\x89\x88");
+    QTest::newRow("among other keys and groups")
+        << QByteArray("[General]\nversion=9\n[versionInformation]\nname=x\nversion=2.0\nother=y\n[Log]\nversion=8\n")
+        << "2.0";
+    QTest::newRow("comments") << QByteArray("; version=7\n[versionInformation]\n# version=6\nversion=2.0\n") << "2.0";
+    QTest::newRow("last of two") << QByteArray("[versionInformation]\nversion=1\nversion=2\n") << "2";
+    QTest::newRow("key in another group") << QByteArray("[Log]\nversion=2.0\n") << "";
+    QTest::newRow("key before any group") << QByteArray("version=2.0\n") << "";
+    QTest::newRow("key in other case") << QByteArray("[versionInformation]\nVersion=2.0\n") << "";
+    QTest::newRow("group in other case") << QByteArray("[VersionInformation]\nversion=2.0\n") << "";
+    QTest::newRow("empty value") << QByteArray("[versionInformation]\nversion=\n") << "";
+    QTest::newRow("empty") << QByteArray() << "";
+}
+
+void TestApplicationConfig::iniValue()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expected);
+    QCOMPARE(::iniValue(content, QStringLiteral("versionInformation"), QStringLiteral("version")), expected);
 }
 
 void TestApplicationConfig::publishedProperties_data()

@@ -430,6 +430,20 @@ private slots:
             << QStringList{"not found"};
     }
 
+    // A product model that is not a plain name reads no settings at all; the reason says so.
+    void notReadyReasonForAModelThatIsNotPlain()
+    {
+        m_world->writeFile(QStringLiteral("product/version.ini"),
+                           "[versionInformation]\nprojectName=Demo\nproductmodel=../evil\nversion=1.0.3\n");
+        const auto config = makeConfig(false);
+        QCOMPARE(config->installPath(), QStringLiteral("\\"));
+        QVERIFY(!config->initServer());
+        const QString reason = config->serviceNotReadyReason();
+        QVERIFY2(
+            reason.endsWith(QStringLiteral("; no InstallPath read: the product model \"../evil\" is not a plain name")),
+            qPrintable(reason));
+    }
+
     void notReadyReason()
     {
         QFETCH(bool, serviceFiles);

@@ -6,8 +6,12 @@
 #include "httptestserver.h"
 #include "updateservicedouble.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -143,7 +147,7 @@ QList<HttpTestRequest> cloudRequests(const HttpTestServer& cloud)
 {
     QList<HttpTestRequest> found;
     for (const HttpTestRequest& request : cloud.requests()) {
-        if (request.path() == "/api/firewares/upwarenew")
+        if (request.path().endsWith("/api/firewares/upwarenew"))
             found << request;
     }
     return found;
@@ -165,6 +169,10 @@ private slots:
     void serviceRoad();
     void internetRoad_data();
     void internetRoad();
+    void reinstallThatKeepsFileTimesIsSeen();
+    void relativeCommonAppDataFolder();
+    void versionFileThatIsAFifo();
+    void secretsStayWithTheUpdater();
 
 private:
     // Every run ends by itself with code 0, with no thread left running and no process of its own left
@@ -318,29 +326,54 @@ void TestAcceptance::serviceRoad_data()
     QTest::addColumn<QJsonObject>("scenario");
     QTest::addColumn<QStringList>("requests");
     QTest::addColumn<QString>("outcome"); // the log line of the last frame
+    QTest::addColumn<int>("limitMs");     // the service answers' time limits; 0: the program's own
 
     const QString check = "ID_Update_New_Version " + model + " " + localVersion;
     QJsonObject scenario = answersCheckWith(model, localVersion);
     QTest::newRow("service repeats the local version")
-        << scenario << QStringList{check} << "receiveVersionFromServer local version";
+        << scenario << QStringList{check} << "receiveVersionFromServer local version" << 0;
 
     scenario = answersCheckWith(model, newVersion, referenceList());
     scenario.insert("download", QJsonObject{{reference, download(reference)}, {model, download(model)}});
     QTest::newRow("new version with a reference package")
         << scenario << QStringList{check, "ID_update_To_Server " + reference, "ID_update_To_Server " + model}
-        << "KelUpdateMainPage showInstallSucessFrame";
+        << "KelUpdateMainPage showInstallSucessFrame" << 0;
 
     scenario = answersCheckWith(model, newVersion);
     scenario.insert("download", QJsonObject{{model, download(model, false)}});
     QTest::newRow("download fails") << scenario << QStringList{check, "ID_update_To_Server " + model}
-                                    << "KelUpdateMainPage showDownloadFailedFrame";
+                                    << "KelUpdateMainPage showDownloadFailedFrame" << 0;
 
     scenario = answersCheckWith(model, newVersion, referenceList());
     scenario.insert("download", QJsonObject{{reference, download(reference)}, {model, download(model, true, 1)}});
     QTest::newRow("installation fails") << scenario
                                         << QStringList{check, "ID_update_To_Server " + reference,
                                                        "ID_update_To_Server " + model}
-                                        << "KelUpdateMainPage showInstallFailedFrame";
+                                        << "KelUpdateMainPage showInstallFailedFrame" << 0;
+
+    // A result that is not the number 0 is a failed installation, whatever it looks like.
+    scenario = answersCheckWith(model, newVersion);
+    const QJsonArray textResult{UpdateServiceDouble::progress(model, 100), UpdateServiceDouble::finished(model, true),
+                                QJsonObject{{"eventid", "ID_Install_Finish"}, {"appname", model}, {"result", "1"}}};
+    scenario.insert("download", QJsonObject{{model, textResult}});
+    QTest::newRow("installation result \"1\" as text") << scenario << QStringList{check, "ID_update_To_Server " + model}
+                                                       << "KelUpdateMainPage showInstallFailedFrame" << 0;
+
+    // A service that takes a request and never answers it: the run ends after the limit (shortened here).
+    QTest::newRow("service never answers the version request")
+        << QJsonObject{{"check", QJsonArray()}} << QStringList{check}
+        << "KelUpdateMainPage no version answer from the service in time" << 3000;
+    scenario = answersCheckWith(model, newVersion);
+    scenario.insert("download", QJsonObject{{model, QJsonArray{UpdateServiceDouble::progress(model, 30)}}});
+    QTest::newRow("service stops reporting on the download")
+        << scenario << QStringList{check, "ID_update_To_Server " + model}
+        << "KelUpdateMainPage no download report from the service in time" << 3000;
+    scenario = answersCheckWith(model, newVersion);
+    scenario.insert("download", QJsonObject{{model, QJsonArray{UpdateServiceDouble::progress(model, 100),
+                                                               UpdateServiceDouble::finished(model, true)}}});
+    QTest::newRow("service never reports the installation's end")
+        << scenario << QStringList{check, "ID_update_To_Server " + model}
+        << "KelUpdateMainPage no installation result from the service in time" << 3000;
 }
 
 void TestAcceptance::serviceRoad()
@@ -348,9 +381,15 @@ void TestAcceptance::serviceRoad()
     QFETCH(QJsonObject, scenario);
     QFETCH(QStringList, requests);
     QFETCH(QString, outcome);
+    QFETCH(int, limitMs);
 
     AcceptanceWorld world(programs());
     QVERIFY2(world.isValid(), qPrintable(world.error()));
+    if (limitMs > 0) {
+        for (const char* name :
+             {"TAVIX_VERSION_ANSWER_LIMIT_MS", "TAVIX_DOWNLOAD_REPORT_LIMIT_MS", "TAVIX_INSTALL_RESULT_LIMIT_MS"})
+            world.setEnvironmentValue(QLatin1String(name), QString::number(limitMs));
+    }
     QVERIFY(world.installService(scenario, QStringLiteral("1.0")));
     QVERIFY(world.shipServerVersion(QStringLiteral("1.0")));
 
@@ -376,23 +415,41 @@ void TestAcceptance::internetRoad_data()
     QTest::addColumn<QJsonObject>("scenario");
     QTest::addColumn<QStringList>("requests");
     QTest::addColumn<QStringList>("steps"); // log lines in order after the network check
+    QTest::addColumn<QString>("hostPath");  // the cloud host's own path; "-": the product names no host
 
     QJsonObject scenario;
     scenario.insert("download", QJsonObject{{reference, download(reference)}, {mainPackage, download(mainPackage)}});
     QTest::newRow("cloud offers a new version with a reference package")
         << HttpTestReply::json(cloudOffer(mainPackage)) << scenario
         << QStringList{"ID_update_To_Server " + reference, "ID_update_To_Server " + mainPackage}
-        << QStringList{"KelUpdateMainPage checkVersionFromWide", "KelUpdateMainPage showInstallSucessFrame"};
+        << QStringList{"KelUpdateMainPage checkVersionFromWide", "KelUpdateMainPage showInstallSucessFrame"} << "";
+    QTest::newRow("cloud host with a path of its own")
+        << HttpTestReply::json(cloudOffer(mainPackage)) << scenario
+        << QStringList{"ID_update_To_Server " + reference, "ID_update_To_Server " + mainPackage}
+        << QStringList{"KelUpdateMainPage checkVersionFromWide", "KelCtrlObject handleVersions",
+                       "KelUpdateMainPage showInstallSucessFrame"}
+        << "tenant/v2/";
 
     QTest::newRow("cloud refuses the signature")
         << HttpTestReply::status(401) << answersCheckWith(model, newVersion) << QStringList()
-        << QStringList{"KelUpdateMainPage checkVersionFromWide"};
+        << QStringList{"KelUpdateMainPage checkVersionFromWide"} << "";
+
+    // Without a cloud host nothing can be asked there: the service road takes over at once.
+    QTest::newRow("no cloud host") << HttpTestReply::json(cloudOffer(mainPackage))
+                                   << answersCheckWith(model, localVersion)
+                                   << QStringList{"ID_Update_New_Version " + model + " " + localVersion}
+                                   << QStringList{"KelUpdateMainPage checkVersionFromWide",
+                                                  "KelUpdateMainPage setSearchNetFromWide false",
+                                                  "KelUpdateMainPage checkVersionFromInternet",
+                                                  "receiveVersionFromServer local version"}
+                                   << "-";
 
     QTest::newRow("cloud does not answer in time")
         << HttpTestReply::never() << answersCheckWith(model, localVersion)
         << QStringList{"ID_Update_New_Version " + model + " " + localVersion}
         << QStringList{"KelUpdateMainPage checkVersionFromWide", "KelUpdateMainPage setSearchNetFromWide false",
-                       "KelUpdateMainPage checkVersionFromInternet", "receiveVersionFromServer local version"};
+                       "KelUpdateMainPage checkVersionFromInternet", "receiveVersionFromServer local version"}
+        << "";
 }
 
 void TestAcceptance::internetRoad()
@@ -401,15 +458,19 @@ void TestAcceptance::internetRoad()
     QFETCH(QJsonObject, scenario);
     QFETCH(QStringList, requests);
     QFETCH(QStringList, steps);
+    QFETCH(QString, hostPath);
+    const bool noHost = hostPath == QLatin1String("-");
+    if (noHost)
+        hostPath.clear();
 
     HttpTestServer cloud;
     QVERIFY(cloud.isListening());
-    cloud.setReply("/api/firewares/upwarenew", cloudReply);
+    cloud.setReply("/" + hostPath.toUtf8() + "api/firewares/upwarenew", cloudReply);
 
     AcceptanceWorld world(programs());
     QVERIFY2(world.isValid(), qPrintable(world.error()));
     AcceptanceProduct product;
-    product.updateHost = cloud.url();
+    product.updateHost = noHost ? QString() : cloud.url(hostPath);
     QVERIFY(world.writeProduct(product));
     AcceptanceUpdaterSettings settings;
     settings.probeUrl1 = cloud.url(QStringLiteral("probe"));
@@ -423,18 +484,129 @@ void TestAcceptance::internetRoad()
 
     // One signed version query, its parameters in ascending order.
     const QList<HttpTestRequest> queries = cloudRequests(cloud);
-    QCOMPARE(queries.size(), 1);
-    QCOMPARE(queries.first().method, QByteArray("GET"));
-    QCOMPARE(queryKeys(queries.first()),
-             QStringList({"buildversion", "productmodel", "restauth", "resttime", "sessionkey"}));
-    QCOMPARE(queryValue(queries.first(), "buildversion"), localVersion);
-    QCOMPARE(queryValue(queries.first(), "productmodel"), product.productModel);
+    if (noHost) {
+        QCOMPARE(queries.size(), 0);
+    } else {
+        QCOMPARE(queries.size(), 1);
+        QCOMPARE(queries.first().path(), "/" + hostPath.toUtf8() + "api/firewares/upwarenew");
+        QCOMPARE(queries.first().method, QByteArray("GET"));
+        QCOMPARE(queryKeys(queries.first()),
+                 QStringList({"buildversion", "productmodel", "restauth", "resttime", "sessionkey"}));
+        QCOMPARE(queryValue(queries.first(), "buildversion"), localVersion);
+        QCOMPARE(queryValue(queries.first(), "productmodel"), product.productModel);
+    }
 
     QCOMPARE(requestTexts(world.serviceRequests()), requests);
     QStringList expected{"main ScenarioApp.exec()", "TavixInteractiveSoftWidget slotResultNetWorkCheck true"};
     expected << steps << "KelUpdateMainPage closeWindow";
     const QString missing = missingInOrder(world.logMessages(), expected);
     QVERIFY2(missing.isEmpty(), qPrintable(missing));
+}
+
+// An installer that copies with file times kept may leave a version file of the same length and time as
+// the one it replaced: the reinstalled version is still read, and the service comes up.
+void TestAcceptance::reinstallThatKeepsFileTimesIsSeen()
+{
+    AcceptanceWorld world(programs());
+    QVERIFY2(world.isValid(), qPrintable(world.error()));
+    const QJsonObject scenario = answersCheckWith(world.product().productModel, localVersion);
+    QVERIFY(world.installService(scenario, QStringLiteral("2.0")));
+    QVERIFY(world.shipServerVersion(QStringLiteral("1.9")));
+    QVERIFY(world.shipInstaller(QStringLiteral("1.9"), scenario));
+    // The installed and the packaged version files: same length, same time.
+    const QDateTime time = QDateTime::fromSecsSinceEpoch(1767225600);
+    for (const QString& file : {world.serviceDir() + QStringLiteral("/ServerVersion.ini"),
+                                world.path(QStringLiteral("payload/ServerVersion.ini"))}) {
+        QFile version(file);
+        QVERIFY(version.open(QIODevice::ReadWrite));
+        QVERIFY(version.setFileTime(time, QFileDevice::FileModificationTime));
+    }
+    QCOMPARE(QFileInfo(world.serviceDir() + QStringLiteral("/ServerVersion.ini")).size(),
+             QFileInfo(world.path(QStringLiteral("payload/ServerVersion.ini"))).size());
+
+    const AcceptanceRun run = world.run(world.launchMessage(AcceptanceLaunch()), runLimitMs);
+    verifyCleanEnd(world, run);
+    QCOMPARE(world.installerRuns().size(), 1);
+    QCOMPARE(QFileInfo(world.serviceDir() + QStringLiteral("/ServerVersion.ini")).lastModified(), time);
+    const QStringList messages = world.logMessages();
+    QVERIFY(!messages.contains(QStringLiteral("main updateServer app exit")));
+    const QString missing =
+        missingInOrder(messages, {"ApplicationConfig  installServer", "ApplicationConfig  checkServerRenewed",
+                                  "ApplicationConfig  startServer", "KelUpdateMainPage closeWindow"});
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    QCOMPARE(requestTexts(world.serviceRequests()),
+             QStringList{"ID_Update_New_Version " + world.product().productModel + " " + localVersion});
+}
+
+// A relative $ALLUSERSPROFILE names the folder below the working folder the program started in, also for
+// the programs it starts in their own folders.
+void TestAcceptance::relativeCommonAppDataFolder()
+{
+    AcceptanceWorld world(programs());
+    QVERIFY2(world.isValid(), qPrintable(world.error()));
+    const QJsonObject scenario = answersCheckWith(world.product().productModel, localVersion);
+    QVERIFY(world.installService(scenario, QStringLiteral("1.0")));
+    QVERIFY(world.shipServerVersion(QStringLiteral("1.0")));
+    world.setWorkingDirectory(world.root());
+    world.setEnvironmentValue(QStringLiteral("ALLUSERSPROFILE"), QStringLiteral("ProgramData"));
+
+    const AcceptanceRun run = world.run(world.launchMessage(AcceptanceLaunch()), runLimitMs);
+    verifyCleanEnd(world, run);
+    const QString folder = world.serviceDir() + QStringLiteral("/nginx-1.16.0");
+    QCOMPARE(world.webServerStarts(),
+             QStringList{QStringList({folder, "-p", folder + "/", "-c", "conf/nginx.conf"}).join('\t')});
+    QCOMPARE(requestTexts(world.serviceRequests()),
+             QStringList{"ID_Update_New_Version " + world.product().productModel + " " + localVersion});
+    // Both service programs run from the world's folder.
+    QTRY_COMPARE(world.processes().size(), 2);
+}
+
+// A version file path that names a FIFO reads as a missing file; nothing waits on it.
+void TestAcceptance::versionFileThatIsAFifo()
+{
+    AcceptanceWorld world(programs());
+    QVERIFY2(world.isValid(), qPrintable(world.error()));
+    // No product model: the service is asked for the empty name and answers with the empty version.
+    QVERIFY(world.installService(answersCheckWith(QString(), QString()), QStringLiteral("1.0")));
+    const QString fifo = world.path(QStringLiteral("product/version.fifo"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    AcceptanceLaunch launch;
+    launch.versionInfoFilePath = fifo;
+
+    const AcceptanceRun run = world.run(world.launchMessage(launch), runLimitMs);
+    verifyCleanEnd(world, run);
+    QCOMPARE(requestTexts(world.serviceRequests()), QStringList{"ID_Update_New_Version  "});
+    const QString missing =
+        missingInOrder(world.logMessages(), {"ApplicationConfig  initServer", "receiveVersionFromServer local version",
+                                             "KelUpdateMainPage closeWindow"});
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
+}
+
+// Client secrets given to the updater in its environment reach none of the programs it starts: neither
+// the installer nor the service and the web server, which live on after it.
+void TestAcceptance::secretsStayWithTheUpdater()
+{
+    AcceptanceWorld world(programs());
+    QVERIFY2(world.isValid(), qPrintable(world.error()));
+    const QJsonObject scenario = answersCheckWith(world.product().productModel, localVersion);
+    QVERIFY(world.shipServerVersion(QStringLiteral("1.0")));
+    QVERIFY(world.shipInstaller(QStringLiteral("1.0"), scenario));
+    for (const char* name : {"TAVIX_SECRET_PHPCLIENT", "TAVIX_SECRET_PCCLIENT", "TAVIX_SECRET_DORIX"})
+        world.setEnvironmentValue(QLatin1String(name), QStringLiteral("hush-") + QLatin1String(name));
+
+    const AcceptanceRun run = world.run(world.launchMessage(AcceptanceLaunch()), runLimitMs);
+    verifyCleanEnd(world, run);
+    QCOMPARE(world.installerRuns().size(), 1);
+    const QStringList installer = world.installerEnvironment();
+    QVERIFY(installer.contains(AcceptanceWorld::markVariable() + QLatin1Char('=') + world.mark()));
+    QVERIFY2(installer.filter(QStringLiteral("hush-")).isEmpty(), qPrintable(installer.join('\n')));
+
+    QTRY_COMPARE(world.processes().size(), 2);
+    for (const AcceptanceProcess& process : world.processes()) {
+        const QStringList environment = AcceptanceWorld::processEnvironment(process.pid);
+        QVERIFY(environment.contains(AcceptanceWorld::markVariable() + QLatin1Char('=') + world.mark()));
+        QVERIFY2(environment.filter(QStringLiteral("TAVIX_SECRET")).isEmpty(), qPrintable(process.executable));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAcceptance)

@@ -365,6 +365,65 @@ private slots:
         QVERIFY(!Platform::runElevatedAndWait(missing, Platform::installerArguments()));
     }
 
+    // The client secrets the updater may hold in its environment go to none of the programs it starts; the
+    // rest of the environment does, with a relative common application-data folder made absolute (the
+    // programs start in other folders).
+    void startedProgramsDoNotInheritSecrets_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("detached") << "detached";
+        QTest::newRow("shell open") << "shell";
+        QTest::newRow("elevated") << "elevated";
+    }
+
+    void startedProgramsDoNotInheritSecrets()
+    {
+        QFETCH(QString, how);
+        if (how == QLatin1String("elevated") && ::geteuid() != 0 &&
+            !QStandardPaths::findExecutable(QStringLiteral("pkexec")).isEmpty())
+            QSKIP("would ask for elevation through pkexec");
+        const QString folder = m_dir.filePath(QStringLiteral("secrets-") + how);
+        const QString program = folder + QStringLiteral("/program");
+        const QString record = folder + QStringLiteral("/environment.txt");
+        QVERIFY(QDir().mkpath(folder));
+        QFile script(program);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nenv > '%1.part' && mv '%1.part' '%1'\n").arg(record).toUtf8());
+        script.close();
+        QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner);
+
+        const QStringList secrets = Platform::secretEnvironmentVariables();
+        QCOMPARE(secrets, (QStringList{"TAVIX_SECRET_PHPCLIENT", "TAVIX_SECRET_PCCLIENT", "TAVIX_SECRET_DORIX"}));
+        for (const QString& name : secrets)
+            qputenv(name.toLatin1().constData(), "hush-" + name.toLatin1());
+        qputenv("TAVIX_NOT_A_SECRET", "kept");
+        const QByteArray savedCommon = qgetenv("ALLUSERSPROFILE");
+        qputenv("ALLUSERSPROFILE", "relative/common");
+        const QString absoluteCommon = QDir::current().absoluteFilePath(QStringLiteral("relative/common"));
+        bool started = false;
+        if (how == QLatin1String("detached"))
+            started = Platform::startDetached(program, {}, folder);
+        else if (how == QLatin1String("shell"))
+            started = Platform::shellOpen(program, folder);
+        else
+            started = Platform::runElevatedAndWait(program, {});
+        for (const QString& name : secrets)
+            qunsetenv(name.toLatin1().constData());
+        qunsetenv("TAVIX_NOT_A_SECRET");
+        qputenv("ALLUSERSPROFILE", savedCommon);
+        QVERIFY(started);
+
+        QTRY_VERIFY(QFile::exists(record));
+        QFile result(record);
+        QVERIFY(result.open(QIODevice::ReadOnly));
+        const QByteArray environment = result.readAll();
+        QVERIFY(environment.contains("TAVIX_NOT_A_SECRET=kept\n"));
+        QVERIFY2(environment.contains("\nALLUSERSPROFILE=" + QFile::encodeName(absoluteCommon) + '\n'),
+                 environment.constData());
+        QVERIFY2(!environment.contains("TAVIX_SECRET"), environment.constData());
+        QVERIFY(!environment.contains("hush-"));
+    }
+
     void runElevatedWaitsForTheEnd()
     {
         if (::geteuid() != 0 && !QStandardPaths::findExecutable(QStringLiteral("pkexec")).isEmpty())

@@ -182,6 +182,7 @@ bool AcceptanceWorld::shipInstaller(const QString& installsVersion, const QJsonO
     const QString payload = path(QStringLiteral("payload"));
     QByteArray script = "#!/bin/sh\n# Stands in for the update-service installer.\n";
     script += "printf '%s\\n' \"$*\" >> " + shellQuoted(installDir() + QStringLiteral("/installer-runs.txt")) + "\n";
+    script += "env > " + shellQuoted(installDir() + QStringLiteral("/installer-environment.txt")) + "\n";
     if (!installsVersion.isEmpty()) {
         if (!writeServiceFiles(payload, scenario, installsVersion))
             return false;
@@ -189,7 +190,7 @@ bool AcceptanceWorld::shipInstaller(const QString& installsVersion, const QJsonO
         // Unlink first: the old programs may still be ending.
         script += "mkdir -p " + service + "/nginx-1.16.0 || exit 1\n";
         script += "rm -f " + service + "/TavixUpdateService " + service + "/nginx-1.16.0/nginx\n";
-        script += "cp -R " + shellQuoted(payload) + "/. " + service + "/ || exit 1\n";
+        script += "cp -a " + shellQuoted(payload) + "/. " + service + "/ || exit 1\n";
     }
     script += "exit 0\n";
     return writeText(installerPath(), script) &&
@@ -270,7 +271,14 @@ QProcessEnvironment AcceptanceWorld::environment(const QString& platform) const
     if (!platform.isEmpty())
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     environment.insert(QLatin1String(kMarkVariable), m_mark);
+    for (const auto& value : m_environmentValues)
+        environment.insert(value.first, value.second);
     return environment;
+}
+
+void AcceptanceWorld::setEnvironmentValue(const QString& name, const QString& value)
+{
+    m_environmentValues.append({name, value});
 }
 
 AcceptanceRun AcceptanceWorld::run(const QString& message, int timeoutMs)
@@ -278,6 +286,8 @@ AcceptanceRun AcceptanceWorld::run(const QString& message, int timeoutMs)
     AcceptanceRun result;
     QProcess process;
     process.setProcessEnvironment(environment());
+    if (!m_workingDirectory.isEmpty())
+        process.setWorkingDirectory(m_workingDirectory);
     QEventLoop loop;
     QObject::connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop, &QEventLoop::quit);
     QObject::connect(&process, &QProcess::errorOccurred, &loop, [&loop](QProcess::ProcessError error) {
@@ -357,6 +367,21 @@ QStringList AcceptanceWorld::webServerStarts() const
 QStringList AcceptanceWorld::installerRuns() const
 {
     return nonEmptyLines(readFile(installDir() + QStringLiteral("/installer-runs.txt")));
+}
+
+QStringList AcceptanceWorld::installerEnvironment() const
+{
+    return nonEmptyLines(readFile(installDir() + QStringLiteral("/installer-environment.txt")));
+}
+
+QStringList AcceptanceWorld::processEnvironment(qint64 pid)
+{
+    QStringList entries;
+    for (const QByteArray& entry : readFile(QStringLiteral("/proc/%1/environ").arg(pid)).split('\0')) {
+        if (!entry.isEmpty())
+            entries << QString::fromLocal8Bit(entry);
+    }
+    return entries;
 }
 
 QList<AcceptanceProcess> AcceptanceWorld::processes() const

@@ -3,6 +3,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QPair>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -91,6 +92,8 @@ struct AcceptanceProcess
 //   payload/                          what the service installer installs
 //   home/, tmp/, runtime/             $HOME, $TMPDIR of the runs; $XDG_RUNTIME_DIR when the caller has none
 //
+// The service installer copies what it installs keeping file times (as installers commonly do).
+//
 // Runs get QT_QPA_PLATFORM=offscreen (unless told otherwise) and the world's mark; when the world goes away
 // (or on stopProcesses) every process carrying the mark is killed. With a root folder given, the world is
 // laid out there and left in place (the demonstration); otherwise in a temporary folder that is removed.
@@ -154,8 +157,12 @@ public:
     static QString encodeLaunch(const QJsonObject& property, const QString& scenario = QString());
 
     // The environment of every run. QT_QPA_PLATFORM is offscreen unless `platform` says otherwise (an empty
-    // text leaves the caller's own value, e.g. for a real X server).
+    // text leaves the caller's own value, e.g. for a real X server). Values set with setEnvironmentValue come
+    // last and win.
     QProcessEnvironment environment(const QString& platform = QStringLiteral("offscreen")) const;
+    void setEnvironmentValue(const QString& name, const QString& value);
+    // The working folder runs start in; empty (the default): the caller's own.
+    void setWorkingDirectory(const QString& folder) { m_workingDirectory = folder; }
 
     // ---- Runs ------------------------------------------------------------------------------------------
     // Runs the program with the launch message and waits for it to end, running the caller's event loop
@@ -175,6 +182,10 @@ public:
     QStringList webServerStarts() const;
     // One entry per run of the service installer: its arguments, space-separated.
     QStringList installerRuns() const;
+    // The environment the service installer ran with last ("NAME=value" lines).
+    QStringList installerEnvironment() const;
+    // The environment of a running process ("NAME=value" entries).
+    static QStringList processEnvironment(qint64 pid);
     // Every process carrying the world's mark that still runs.
     QList<AcceptanceProcess> processes() const;
     // Those of them that are not the installed service or web server.
@@ -194,6 +205,8 @@ private:
     QString m_appName;
     QString m_error;
     AcceptanceProduct m_product;
+    QList<QPair<QString, QString>> m_environmentValues;
+    QString m_workingDirectory;
 };
 
 #endif // TAVIX_ACCEPTANCEWORLD_H

@@ -10,6 +10,8 @@ class TestInstalledVersions : public QObject
 private slots:
     void readsChildGroups_data();
     void readsChildGroups();
+    void namesThatAreNotPlainReadNoMarks_data();
+    void namesThatAreNotPlainReadNoMarks();
 };
 
 void TestInstalledVersions::readsChildGroups_data()
@@ -39,6 +41,30 @@ void TestInstalledVersions::readsChildGroups()
     QStringList found = installedVersions(package);
     found.sort();
     QCOMPARE(found, marks);
+}
+
+// A package name from a download URL that is not a plain name reads no marks, even where a settings file
+// at the place it names holds some: the package then counts as not installed.
+void TestInstalledVersions::namesThatAreNotPlainReadNoMarks_data()
+{
+    QTest::addColumn<QString>("package");
+    QTest::addColumn<QString>("file"); // below the world, where the name would lead
+    QTest::newRow("climbs out") << "../../elsewhere/tools"
+                                << "elsewhere/tools.conf";
+    QTest::newRow("sub-folder") << "sub/tools"
+                                << "xdg/Ombrel/sub/tools.conf";
+    QTest::newRow("empty") << ""
+                           << "xdg/Ombrel/.conf";
+}
+
+void TestInstalledVersions::namesThatAreNotPlainReadNoMarks()
+{
+    QFETCH(QString, package);
+    QFETCH(QString, file);
+    TestWorld world;
+    QVERIFY(world.isValid());
+    world.writeFile(file, "[V1.1]\nInstallPath=/opt/tools\n");
+    QCOMPARE(installedVersions(package), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestInstalledVersions)

@@ -5,6 +5,7 @@
 #include "ui/kelstopdownloadwidget.h"
 #include "update/kelupdatedata.h"
 #include "update/kelupdatemainpage.h"
+#include "update/servicewait.h"
 #include "updateservicedouble.h"
 
 #include <QJsonArray>
@@ -123,6 +124,9 @@ private slots:
     void requestsThatSendNothing();
     void answersWhileNoPackageIsUnderWay_data();
     void answersWhileNoPackageIsUnderWay();
+    void answersThatNeverCome_data();
+    void answersThatNeverCome();
+    void reportsKeepTheDownloadAlive();
 
 private:
     void start(bool needUI, const QString& regeditVersion = "V1.0", bool askService = true);
@@ -156,6 +160,9 @@ void TestKelUpdateMainPageService::cleanup()
     m_page.reset();
     m_service.reset();
     m_log.reset();
+    for (const auto kind :
+         {ServiceWait::Kind::VersionAnswer, ServiceWait::Kind::DownloadReport, ServiceWait::Kind::InstallResult})
+        ServiceWait::setLimitMs(kind, 0);
     m_world.reset();
     for (const char* name :
          {"autoupdate", "projectName", "productmodel", "buildversion", "regeditversion", "updatedDate"}) {
@@ -346,6 +353,8 @@ void TestKelUpdateMainPageService::progressShown_data()
     QTest::newRow("4 is shown as it is") << QJsonArray{4} << "4%" << 4;
     QTest::newRow("37") << QJsonArray{37} << "37%" << 37;
     QTest::newRow("100 fills the bar") << QJsonArray{100} << "100%" << 100;
+    QTest::newRow("above 100: text as received, bar full") << QJsonArray{20, 150} << "150%" << 100;
+    QTest::newRow("far above 100") << QJsonArray{100000} << "100000%" << 100;
     QTest::newRow("0 changes nothing") << QJsonArray{20, 0} << "20%" << 20;
     QTest::newRow("negative changes nothing") << QJsonArray{20, -5} << "20%" << 20;
     QTest::newRow("falling values are shown as received") << QJsonArray{60, 30} << "30%" << 30;
@@ -456,6 +465,18 @@ void TestKelUpdateMainPageService::installationEnd_data()
     QTest::newRow("reference without result succeeds") << true << QJsonValue(QJsonValue::Undefined) << false << true;
     QTest::newRow("main package without result succeeds")
         << false << QJsonValue(QJsonValue::Undefined) << false << true;
+    QTest::newRow("main package with result 0 succeeds") << false << QJsonValue(0) << false << true;
+    QTest::newRow("reference with result 0 succeeds") << true << QJsonValue(0) << false << true;
+    // Only the number 0 is a success: nothing is read as a number that is not one, and no fraction is cut.
+    QTest::newRow("result \"1\" as text fails") << false << QJsonValue("1") << false << false;
+    QTest::newRow("result \"0\" as text fails") << false << QJsonValue("0") << false << false;
+    QTest::newRow("result \"0x1\" fails") << false << QJsonValue("0x1") << false << false;
+    QTest::newRow("result 1.5 fails") << false << QJsonValue(1.5) << false << false;
+    QTest::newRow("result 0.5 fails") << false << QJsonValue(0.5) << false << false;
+    QTest::newRow("result true fails") << false << QJsonValue(true) << false << false;
+    QTest::newRow("result false fails") << false << QJsonValue(false) << false << false;
+    QTest::newRow("result null fails") << false << QJsonValue(QJsonValue::Null) << false << false;
+    QTest::newRow("result object fails") << true << QJsonValue(QJsonObject()) << false << false;
 }
 
 void TestKelUpdateMainPageService::installationEnd()
@@ -907,6 +928,107 @@ void TestKelUpdateMainPageService::answersWhileNoPackageIsUnderWay()
     QCOMPARE(m_log->linesStartingWith("KelUpdateMainPage::downloadFinished").size(), earlierReports);
     QCOMPARE(m_log->linesStartingWith("KelUpdateMainPage progress value").size(), earlierReports);
     QCOMPARE(m_service->requests().size(), requestsBefore);
+}
+
+// A service that takes a request and never answers it ends the wait after its limit: the version request
+// as a failed check, a download as a failed download (retry offered), an installation as a failed one.
+void TestKelUpdateMainPageService::answersThatNeverCome_data()
+{
+    QTest::addColumn<QString>("silentStep"); // "check", "download" or "install": the answer that never comes
+    QTest::addColumn<bool>("needUI");
+    QTest::addColumn<QString>("failedFrame");
+    QTest::addColumn<QString>("logLine");
+
+    for (const bool ui : {true, false}) {
+        const char* mode = ui ? "with UI" : "silent";
+        QTest::addRow("no version answer, %s", mode) << "check" << ui << "netErrorFrame"
+                                                     << "KelUpdateMainPage no version answer from the service in time";
+        QTest::addRow("no download report, %s", mode)
+            << "download" << ui << "downloadingFrame"
+            << "KelUpdateMainPage no download report from the service in time \"TavixClassroom\"";
+        QTest::addRow("no installation result, %s", mode)
+            << "install" << ui << "installFailedFrame"
+            << "KelUpdateMainPage no installation result from the service in time \"TavixClassroom\"";
+    }
+}
+
+void TestKelUpdateMainPageService::answersThatNeverCome()
+{
+    QFETCH(QString, silentStep);
+    QFETCH(bool, needUI);
+    QFETCH(QString, failedFrame);
+    QFETCH(QString, logLine);
+    const int limitMs = 300;
+    for (const auto kind :
+         {ServiceWait::Kind::VersionAnswer, ServiceWait::Kind::DownloadReport, ServiceWait::Kind::InstallResult})
+        ServiceWait::setLimitMs(kind, limitMs);
+
+    QJsonArray check;
+    if (silentStep != QLatin1String("check"))
+        check.append(Double::checkFinish(kModel, "2.0", noReferences()));
+    m_service->setScenario({{"check", check}});
+    start(needUI);
+    if (silentStep != QLatin1String("check")) {
+        if (needUI) {
+            QTRY_COMPARE(frame(), QStringLiteral("findNewFrame"));
+            button("findNewFrame", "updateButton")->click();
+        }
+        QTRY_COMPARE(m_service->requests().size(), 2);
+        // A report about another package does not count as one about the package under way.
+        QVERIFY(deliver(Double::progress("other", 10)));
+        if (silentStep == QLatin1String("install")) {
+            QVERIFY(deliver(Double::progress(kModel, 50)));
+            QVERIFY(deliver(Double::finished(kModel, true)));
+            QCOMPARE(frame(), QStringLiteral("installingFrame"));
+        }
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->lines().contains(logLine), 10000);
+    QCOMPARE(m_log->lines().filter(QStringLiteral("from the service in time")), QStringList{logLine});
+    QCOMPARE(closed(), !needUI);
+    if (needUI) {
+        QCOMPARE(frame(), failedFrame);
+        QVERIFY(button(nullptr, "closeBtn")->isEnabled());
+        QVERIFY(m_page->isVisible());
+    }
+    if (silentStep == QLatin1String("download")) {
+        QVERIFY(errorAreaShown());
+        // A late report about the abandoned download is not read.
+        QVERIFY(deliver(Double::finished(kModel, true)));
+        QVERIFY(m_log->lines().filter(QStringLiteral("KelUpdateMainPage showInstallingFrame")).isEmpty());
+        if (needUI) {
+            // The retry asks again, and the page waits again.
+            button("downloadingFrame", "retryLink")->click();
+            QTRY_COMPARE(m_service->requests().size(), 3);
+            QTRY_COMPARE_WITH_TIMEOUT(m_log->lines().filter(QStringLiteral("from the service in time")).size(), 2,
+                                      10000);
+        }
+    }
+    // Nothing more happens once the wait has ended.
+    QTest::qWait(2 * limitMs);
+    QCOMPARE(m_log->lines().filter(QStringLiteral("from the service in time")).size(),
+             silentStep == QLatin1String("download") && needUI ? 2 : 1);
+}
+
+// Each report about the package under way starts its wait anew; the download fails only after a silence.
+void TestKelUpdateMainPageService::reportsKeepTheDownloadAlive()
+{
+    const int limitMs = 1500;
+    ServiceWait::setLimitMs(ServiceWait::Kind::DownloadReport, limitMs);
+    m_service->setScenario({{"check", QJsonArray{Double::checkFinish(kModel, "2.0", noReferences())}}});
+    start(false);
+    QTRY_COMPARE(m_service->requests().size(), 2);
+    QElapsedTimer sinceRequest;
+    sinceRequest.start();
+    for (int percent = 10; sinceRequest.elapsed() < 2 * limitMs; percent += 10) {
+        QTest::qWait(limitMs / 4);
+        QVERIFY(deliver(Double::progress(kModel, percent)));
+    }
+    QVERIFY(!closed());
+    QCOMPARE(frame(), QStringLiteral("downloadingFrame"));
+    QVERIFY(!errorAreaShown());
+    QTRY_VERIFY_WITH_TIMEOUT(closed(), 10000);
+    QVERIFY(errorAreaShown());
 }
 
 QTEST_MAIN(TestKelUpdateMainPageService)
