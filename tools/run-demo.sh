@@ -20,7 +20,7 @@ demo=$top/demo
 rm -rf "$demo/world" "$demo/$language"
 "$build/tests/e2e/tavix_acceptance_world" --root "$demo/world" --scenario demo --language "$language" \
     --updater "$build/src/TavixSoftwareUpdate" --service "$build/tests/doubles/TavixUpdateServiceDouble" \
-    --webserver "$build/tests/e2e/tavix_webserver_standin"
+    --webserver "$build/tests/e2e/tavix_webserver_standin" --packaging "$top/packaging"
 echo "Demonstration world: $demo/world (language $language)"
 
 status=0

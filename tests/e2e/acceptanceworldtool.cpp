@@ -2,11 +2,14 @@
 //
 //   tavix_acceptance_world --root DIR --updater P --service P --webserver P
 //                          [--scenario demo|uptodate|installed|downloadfail|installfail|current]
-//                          [--language L] [--silent]
+//                          [--language L] [--silent] [--packaging DIR]
 //
 // The world gets an installed update service (the test double) answering from the named scenario, the
 // product's and the updater's version files, and no Internet (the probes point at closed loopback ports),
-// so the version comes from the service. DIR/world.env then holds, as shell assignments, the environment
+// so the version comes from the service. With --packaging, the install path holds the real service installer
+// (<packaging>/installer/serviceinstaller.sh) with the service double and the mirror's template beside it, as a
+// product's install path holds it; the service is installed at the shipped version, so it is not run.
+// <root>/world.env then holds, as shell assignments, the environment
 // of a run (exported; a caller with a real X server keeps its own XAUTHORITY) and WORLD_PROGRAM, WORLD_MESSAGE,
 // WORLD_LOG_DIR, WORLD_SERVICE, WORLD_MARK.
 #include "acceptanceworld.h"
@@ -92,12 +95,16 @@ int main(int argc, char* argv[])
     const QCommandLineOption updaterOption("updater", "The built TavixSoftwareUpdate.", "file");
     const QCommandLineOption serviceOption("service", "The built update-service test double.", "file");
     const QCommandLineOption webServerOption("webserver", "The built stand-in web server.", "file");
-    const QCommandLineOption scenarioOption("scenario", "demo, uptodate, installed, downloadfail, installfail or current (answers the local version at once).",
-                                            "name", "demo");
+    const QCommandLineOption scenarioOption(
+        "scenario",
+        "demo, uptodate, installed, downloadfail, installfail or current (answers the local version at once).", "name",
+        "demo");
     const QCommandLineOption languageOption("language", "Language of the launch message.", "name", "en_US");
     const QCommandLineOption silentOption("silent", "A launch that allows no window.");
-    parser.addOptions(
-        {rootOption, updaterOption, serviceOption, webServerOption, scenarioOption, languageOption, silentOption});
+    const QCommandLineOption packagingOption(
+        "packaging", "The source tree's packaging folder: its service installer goes into the install path.", "dir");
+    parser.addOptions({rootOption, updaterOption, serviceOption, webServerOption, scenarioOption, languageOption,
+                       silentOption, packagingOption});
     parser.addHelpOption();
     parser.process(app);
     QTextStream err(stderr);
@@ -120,7 +127,11 @@ int main(int argc, char* argv[])
     product.version = QStringLiteral("1.0.0");
     if (!world.isValid() || !world.writeProduct(product) ||
         !world.installService(scenarioNamed(scenario, product.productModel, product.version), QStringLiteral("1.0")) ||
-        !world.shipServerVersion(QStringLiteral("1.0"))) {
+        !world.shipServerVersion(QStringLiteral("1.0")) ||
+        (parser.isSet(packagingOption) &&
+         !world.shipRealInstaller(parser.value(packagingOption) + QStringLiteral("/installer/serviceinstaller.sh"),
+                                  parser.value(packagingOption) + QStringLiteral("/nginx.conf.in"),
+                                  QStringLiteral("1.0")))) {
         err << "cannot lay out the world: " << world.error() << "\n";
         return 1;
     }
