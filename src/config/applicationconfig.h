@@ -65,6 +65,11 @@ public:
     // is allowed, and false).
     bool updateServer();
 
+    // After initServer() returned false: what was looked for and not found (the service's and the web
+    // server's executables, the installer, the two version files), or the versions that still differ, or the
+    // other updater that kept the service untouched. One line for the log.
+    QString serviceNotReadyReason() const;
+
     // The application object's scenario application; null when the application object has none.
     IKelScenarioApplication* scenarioApplication() const;
 
@@ -82,6 +87,7 @@ private:
     IKelNetWorkManager* m_pNetWorkManager = nullptr;
     QString m_sInstallPath;
     bool m_bAutoUpdate = false;
+    bool m_bOtherUpdaterRunning = false;
     QJsonObject m_CurLaunchObj;
 };
 

@@ -5,6 +5,7 @@
 #include "app/ikelscenariomanager.h"
 #include "app/kelscenariobaseapp.h"
 #include "app/launchmessage.h"
+#include "platform/platform.h"
 #include "platform/processes.h"
 #include "ui/kelothersoftupdatingwidget.h"
 
@@ -13,6 +14,9 @@
 #include <QDebug>
 #include <QFile>
 #include <QSettings>
+#include <QStringList>
+
+#include <memory>
 
 namespace {
 
@@ -111,8 +115,10 @@ void ApplicationConfig::startServer()
 bool ApplicationConfig::updateServer()
 {
     qDebug() << "ApplicationConfig  updateServer";
+    m_bOtherUpdaterRunning = false;
     if (checkProgramRun(Platform::updaterProcessName(), true)) {
         // Another updater runs and may be using the service: leave it alone.
+        m_bOtherUpdaterRunning = true;
         if (m_bAutoUpdate)
             showOtherSoftUpdating();
         return false;
@@ -121,6 +127,39 @@ bool ApplicationConfig::updateServer()
     killProcess(Platform::webServerProcessName());
     installServer();
     return checkServerRenewed();
+}
+
+QString ApplicationConfig::serviceNotReadyReason() const
+{
+    if (m_bOtherUpdaterRunning)
+        return QStringLiteral("another %1 is running and may be using the update service, which was left as it is")
+            .arg(Platform::updaterProcessName());
+    QStringList missing;
+    auto lookFor = [&missing](const QString& path, const char* what) {
+        if (!QFile::exists(path))
+            missing << QStringLiteral("%1 %2").arg(QLatin1String(what), path);
+    };
+    lookFor(Platform::serviceExecutable(), "service");
+    lookFor(Platform::webServerExecutable(), "web server");
+    lookFor(Platform::installedServerVersionFile(), "installed version file");
+    lookFor(Platform::serviceInstaller(m_sInstallPath), "installer");
+    lookFor(Platform::shippedServerVersionFile(m_sInstallPath), "shipped version file");
+    QString reason;
+    if (!missing.isEmpty()) {
+        reason = QStringLiteral("not found: ") + missing.join(QStringLiteral(", "));
+    } else {
+        const QString installed = Platform::installedServerVersionFile();
+        const QString shipped = Platform::shippedServerVersionFile(m_sInstallPath);
+        reason = QStringLiteral("installed version \"%1\" in %2 still differs from the shipped \"%3\" in %4")
+                     .arg(serverVersion(installed), installed, serverVersion(shipped), shipped);
+    }
+    // Without an InstallPath every file of the install path is looked for at the top of the file system.
+    if (m_sInstallPath == QLatin1String("\\")) {
+        const QString model = m_pApplication ? m_pApplication->property("productmodel").toString() : QString();
+        const std::unique_ptr<QSettings> settings = Platform::openSystemSettings(model);
+        reason += QStringLiteral("; no InstallPath in %1").arg(settings->fileName());
+    }
+    return reason;
 }
 
 void ApplicationConfig::showOtherSoftUpdating()

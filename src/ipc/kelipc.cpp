@@ -198,6 +198,12 @@ void KelIPC::attemptFailed()
     m_pAttempt = nullptr;
     socket->disconnect(this);
     if (!m_bReportedUnreachable) {
+        // A name that is not a path lies in the temporary folder, as QLocalSocket resolves it.
+        const QString socketPath = QDir::isAbsolutePath(m_sName) ? m_sName : QDir(QDir::tempPath()).filePath(m_sName);
+        if (QFileInfo::exists(socketPath))
+            qDebug().noquote() << "KelIPC socket" << socketPath << "exists, but no update service listens on it";
+        else
+            qDebug().noquote() << "KelIPC socket not found:" << socketPath << "(the update service is not running)";
         qDebug() << "KelIPC server not reachable, retrying every" << KelIpcConstants::kReconnectIntervalMs
                  << "ms:" << m_sName << socket->errorString();
         m_bReportedUnreachable = true;

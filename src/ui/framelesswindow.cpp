@@ -1,10 +1,10 @@
 #include "framelesswindow.h"
 
 #include "ui/kelscale.h"
+#include "ui/shadowbackdrop.h"
 
 #include <QColor>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -36,11 +36,8 @@ QFrame* addShadowedBackground(QWidget* window, double scale, const QString& styl
     background->setGeometry(KelScale::px(4, scale), KelScale::px(4, scale), int(window->width() - 8 * scale),
                             int(window->height() - 8 * scale));
     background->setStyleSheet(style);
-    auto* shadow = new QGraphicsDropShadowEffect(background);
-    shadow->setOffset(0, 0);
-    shadow->setColor(QColor(QStringLiteral("#DADADA")));
-    shadow->setBlurRadius(8);
-    background->setGraphicsEffect(shadow);
+    // The shadow lies below the background, on a widget of its own (see ShadowBackdrop).
+    new ShadowBackdrop(window, background);
     return background;
 }
 

@@ -16,7 +16,7 @@ void setUpUpdaterWindow(QWidget* window, double scale);
 void centreOnFirstScreen(QWidget* window);
 
 // The window's background: a frame inset by 4 × scale on every side, with the given style and a soft
-// #DADADA shadow of blur radius 8 around it.
+// #DADADA shadow of blur radius 8, offset 0, around it (a ShadowBackdrop below it, the window's bottom child).
 QFrame* addShadowedBackground(QWidget* window, double scale, const QString& style);
 
 } // namespace FramelessWindow

@@ -64,8 +64,12 @@ void KelStopDownloadWidget::buildWidget()
 
     auto* messageLabel = new QLabel(m_pContentFrame);
     messageLabel->setWordWrap(true);
+    messageLabel->setObjectName(QStringLiteral("messageLabel"));
     messageLabel->setAlignment(Qt::AlignTop);
-    messageLabel->setFixedHeight(px(22));
+    // At least one line high, and as many lines as the text needs at the row's width: the fonts named in the
+    // style text are not on every machine, and a wider fallback would cut a one-line label. The box keeps its
+    // size; the stretch above the buttons gives the room.
+    messageLabel->setMinimumHeight(px(22));
     messageLabel->setText(QObject::tr("ID_TIPS_NOTE"));
     messageLabel->setStyleSheet(textStyle);
     setStyleFontFallback(messageLabel, 14 * s);

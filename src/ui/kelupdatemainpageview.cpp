@@ -205,7 +205,6 @@ void KelUpdateMainPage::buildWindow()
         setStyleFontFallback(m_pDownloadNoticeLabel, 14 * s);
         m_pPercentLabel = new QLabel(m_pDownloadingFrame);
         m_pPercentLabel->setObjectName(QStringLiteral("percentLabel"));
-        m_pPercentLabel->setFixedSize(px(50), px(17));
         m_pPercentLabel->setAlignment(Qt::AlignVCenter);
         m_pPercentLabel->setText(QStringLiteral("0%"));
         m_pPercentLabel->setStyleSheet(QStringLiteral("QLabel{border:0px; background-color:#ffffff;font-family "
@@ -213,6 +212,10 @@ void KelUpdateMainPage::buildWindow()
                                            .arg(18 * s)
                                            .arg(m_sBtnDefaultColor));
         setStyleFontFallback(m_pPercentLabel, 18 * s);
+        // 50 wide, or as wide as "100%" where the font at hand is wider.
+        m_pPercentLabel->ensurePolished();
+        m_pPercentLabel->setFixedSize(
+            qMax(px(50), m_pPercentLabel->fontMetrics().horizontalAdvance(QStringLiteral("100%"))), px(17));
         auto* noticeRow = new QHBoxLayout;
         noticeRow->setContentsMargins(px(30), 0, 0, 0);
         noticeRow->setSpacing(px(8));
@@ -512,13 +515,6 @@ void KelUpdateMainPage::setSearchNetFromWide(bool fromWide)
         m_pSearchTipLabel->setText(QObject::tr("ID_SEARCHING_VERSION_10SEC"));
         setCloseEnabled(false);
     }
-    repaintShadowedBackground();
-}
-
-void KelUpdateMainPage::repaintShadowedBackground()
-{
-    if (auto* background = findChild<QFrame*>(QStringLiteral("backgroundFrame"), Qt::FindDirectChildrenOnly))
-        background->update();
 }
 
 void KelUpdateMainPage::fillDefaultColorScheme()

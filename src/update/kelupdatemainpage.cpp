@@ -115,7 +115,6 @@ void KelUpdateMainPage::showWindow()
 void KelUpdateMainPage::showPageWindow()
 {
     qDebug() << "KelUpdateMainPage::showWindow()" << m_bNeedUI;
-    repaintShadowedBackground();
     if (m_bNeedUI) {
         show();
     }
@@ -235,7 +234,6 @@ void KelUpdateMainPage::setProgress(int value)
     m_pPercentLabel->setText(QStringLiteral("%1%").arg(value));
     m_pProgressBar->setValue(value);
     m_pProgressBar->update();
-    repaintShadowedBackground();
 }
 
 void KelUpdateMainPage::slotClickedMin(bool flag)

@@ -109,9 +109,6 @@ private:
     void fillDefaultColorScheme();
     void adoptColorScheme(const KelColorScheme& scheme);
     void showPageWindow();
-    // Repaints the whole shadowed background: a text change inside it otherwise leaves the rest of
-    // the drop shadow's cached picture stale, and parts of other texts go missing on screen.
-    void repaintShadowedBackground();
     void applyGlyphStyles();
     void applyTitleStyles();
 

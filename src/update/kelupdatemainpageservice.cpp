@@ -263,7 +263,6 @@ void KelUpdateMainPage::showProgressValue(QJsonObject msg, int progress, QString
     m_pPercentLabel->setText(QStringLiteral("%1%").arg(progress));
     m_pProgressBar->setValue(progress < kSmallestProgressShown ? kSmallestProgressShown : progress);
     m_pProgressBar->update();
-    repaintShadowedBackground();
 }
 
 void KelUpdateMainPage::downloadFinishFromServer(QJsonObject answer)

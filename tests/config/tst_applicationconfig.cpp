@@ -1,6 +1,6 @@
 #include "config/applicationconfig.h"
-#include "network/ikelnetworkmanager.h"
 #include "config/configrules.h"
+#include "network/ikelnetworkmanager.h"
 
 #include "testworld.h"
 #include "ui/tavixresources.h"
@@ -330,7 +330,8 @@ void TestApplicationConfig::publishedProperties()
     QList<QByteArray> order{"autoupdate"};
     for (const QString& name : stringProperties)
         order << name.toUtf8();
-    order << "scalefactor" << "netWorkCenterDir";
+    order << "scalefactor"
+          << "netWorkCenterDir";
     QCOMPARE(qApp->dynamicPropertyNames(), order);
     QVERIFY(config.netWorkManager());
     QCOMPARE(config.netWorkManager()->getObject()->parent(), &config);
@@ -426,10 +427,14 @@ void TestApplicationConfig::installedTranslation_data()
     QTest::newRow("MN") << true << "MN"
                         << ""
                         << "ID_VERSION_UPDATA" << mongolian;
+    QTest::newRow("mn tip") << true << "mn"
+                            << ""
+                            << "ID_SOFTWARE_ISNEWEST_TIP"
+                            << QString::fromUtf8(u8"Та хамгийн сүүлийн хувилбарыг ашиглаж байна");
     QTest::newRow("mn, key without a translation") << true << "mn"
                                                    << ""
-                                                   << "ID_SOFTWARE_ISNEWEST_TIP"
-                                                   << "ID_SOFTWARE_ISNEWEST_TIP";
+                                                   << "ID_SOFTWARE_DOWNLOADING"
+                                                   << "ID_SOFTWARE_DOWNLOADING";
     QTest::newRow("key in no file") << true << "en_US"
                                     << ""
                                     << "ID_SOFTWARE_DOWNLOADING"

@@ -402,6 +402,65 @@ private slots:
                  (QStringList{"ApplicationConfig  initServer", "ApplicationConfig  checkInstallPackage"}));
     }
 
+    // What the log says before the program ends for want of a ready service: what was looked for and not found.
+    void notReadyReason_data()
+    {
+        QTest::addColumn<bool>("serviceFiles");
+        QTest::addColumn<int>("installer");
+        QTest::addColumn<bool>("installPath");
+        QTest::addColumn<QStringList>("named"); // %1 service folder, %2 install folder
+        QTest::addColumn<QStringList>("unnamed");
+        const QStringList service = {"service %1/TavixUpdateService", "web server %1/nginx-1.16.0/nginx",
+                                     "installed version file %1/ServerVersion.ini"};
+        QTest::newRow("nothing installed, no installer")
+            << false << int(NoInstaller) << true
+            << (QStringList{"not found: "} + service + QStringList{"installer %2/索维软件更新服务程序"})
+            << QStringList{"no InstallPath"};
+        QTest::newRow("installer ran, files still missing")
+            << false << int(IdleInstaller) << true << (QStringList{"not found: "} + service)
+            << QStringList{"installer ", "shipped version file"};
+        QTest::newRow("no InstallPath") << false << int(NoInstaller) << false
+                                        << QStringList{"installer /索维软件更新服务程序",
+                                                       "no InstallPath in %3/Ombrel/SupervisionDemo.conf"}
+                                        << QStringList();
+        QTest::newRow("versions still differ")
+            << true << int(IdleInstaller) << true
+            << QStringList{"installed version \"2.0\" in %1/ServerVersion.ini still differs from the shipped "
+                           "\"1.9\" in %2/ServerVersion.ini"}
+            << QStringList{"not found"};
+    }
+
+    void notReadyReason()
+    {
+        QFETCH(bool, serviceFiles);
+        QFETCH(int, installer);
+        QFETCH(bool, installPath);
+        QFETCH(QStringList, named);
+        QFETCH(QStringList, unnamed);
+        if (!installPath)
+            m_world->writeSystemSettings(QStringLiteral("SupervisionDemo"), "Other=1\n");
+        if (serviceFiles) {
+            QVERIFY(copyStandIn(Platform::webServerExecutable()));
+            QVERIFY(copyStandIn(Platform::serviceExecutable()));
+            writeVersion(Platform::installedServerVersionFile(), QStringLiteral("2.0"));
+        }
+        writeVersion(Platform::shippedServerVersionFile(installDir() + QLatin1Char('/')), QStringLiteral("1.9"));
+        writeInstaller(Installer(installer), QStringLiteral("1.9"));
+
+        const auto config = makeConfig(false);
+        QVERIFY(!config->initServer());
+        const QString reason = config->serviceNotReadyReason();
+        const QString serviceDir = Platform::commonAppDataDir() + QStringLiteral("/Ombrel/TavixUpdateService");
+        for (QString text : named) {
+            text.replace(QStringLiteral("%1"), serviceDir)
+                .replace(QStringLiteral("%2"), installDir())
+                .replace(QStringLiteral("%3"), m_world->systemConfigDir());
+            QVERIFY2(reason.contains(text), qPrintable(text + " not in " + reason));
+        }
+        for (const QString& text : unnamed)
+            QVERIFY2(!reason.contains(text), qPrintable(reason));
+    }
+
     void anotherUpdaterRunning_data()
     {
         QTest::addColumn<bool>("autoUpdate");
@@ -437,6 +496,9 @@ private slots:
         closer.stop();
 
         QCOMPARE(dialogs, autoUpdate ? 1 : 0);
+        QCOMPARE(config->serviceNotReadyReason(),
+                 QStringLiteral("another %1 is running and may be using the update service, which was left as it is")
+                     .arg(Platform::updaterProcessName()));
         QCOMPARE(web->state(), QProcess::Running);
         QCOMPARE(service->state(), QProcess::Running);
         QCOMPARE(installerRuns(), QStringList());

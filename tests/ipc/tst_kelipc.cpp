@@ -236,6 +236,14 @@ void TestKelIpc::clientStartedBeforeServerDeliversQueue()
     QCOMPARE(client.sentInfo(QStringLiteral("one too many")), -1);
     // Let at least one retry find nobody.
     QTRY_VERIFY(loggedLines(QStringLiteral("KelIPC server not reachable")) > 0);
+    // The line before names the socket that was looked for.
+    {
+        QMutexLocker locker(&g_logMutex);
+        const int at = g_log.indexOf(QRegularExpression(QStringLiteral("^KelIPC server not reachable.*")));
+        QVERIFY(at > 0);
+        QCOMPARE(g_log.at(at - 1), QStringLiteral("KelIPC socket not found: %1 (the update service is not running)")
+                                       .arg(KelIPC::serverName(kChannel)));
+    }
 
     KelIPC server(kChannel, true);
     QSignalSpy serverGot(&server, &KelIPC::sigRecvInfo);

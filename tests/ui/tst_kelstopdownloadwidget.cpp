@@ -1,9 +1,9 @@
 #include "ui/kelcolorscheme.h"
 #include "ui/kelstopdownloadwidget.h"
+#include "ui/shadowbackdrop.h"
 #include "ui/tavixresources.h"
 
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPointer>
 #include <QToolButton>
@@ -21,8 +21,8 @@ private slots:
     void answers_data();
     void answers();
     void blueSchemeButtons();
-    void textsAndOneLineMessage_data();
-    void textsAndOneLineMessage();
+    void textsAndWholeMessage_data();
+    void textsAndWholeMessage();
     void closingOtherwiseDeletesIt();
 
 private:
@@ -73,7 +73,8 @@ void TestKelStopDownloadWidget::geometry()
     QFrame* background = frames.at(0);
     QFrame* contentFrame = frames.at(1);
     QCOMPARE(background->geometry(), QRect(QPoint(int(4 * scale), int(4 * scale)), content));
-    QVERIFY(qobject_cast<QGraphicsDropShadowEffect*>(background->graphicsEffect()));
+    QVERIFY(!background->graphicsEffect());
+    QCOMPARE(widget.findChild<ShadowBackdrop*>()->background(), background);
     QCOMPARE(contentFrame->size(), content);
     QCOMPARE(contentFrame->pos(), QPoint(int(4 * scale), int(4 * scale)));
 
@@ -124,23 +125,29 @@ void TestKelStopDownloadWidget::blueSchemeButtons()
     QVERIFY(cancel.startsWith(QLatin1String("QToolButton{background-color:#1890FF;")));
 }
 
-void TestKelStopDownloadWidget::textsAndOneLineMessage_data()
+void TestKelStopDownloadWidget::textsAndWholeMessage_data()
 {
     QTest::addColumn<QString>("language");
+    QTest::addColumn<double>("scale");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("ok");
     QTest::addColumn<QString>("cancel");
-    QTest::newRow("en_US") << "en_US"
-                           << "The software is downloading,turn it off?"
-                           << "OK"
-                           << "Cancel";
-    QTest::newRow("zh_CN") << "zh_CN" << QStringLiteral("软件正在下载，确定要关闭吗？") << QStringLiteral("确定")
-                           << QStringLiteral("取消");
+    for (double scale : {0.8, 1.0, 2.0}) {
+        QTest::addRow("en_US, scale %g", scale) << "en_US" << scale << "The software is downloading,turn it off?"
+                                                << "OK"
+                                                << "Cancel";
+        QTest::addRow("zh_CN, scale %g", scale) << "zh_CN" << scale << QStringLiteral("软件正在下载，确定要关闭吗？")
+                                                << QStringLiteral("确定") << QStringLiteral("取消");
+        QTest::addRow("mn, scale %g", scale) << "mn" << scale << QStringLiteral("Програм татагдаж байна. Хаах уу?")
+                                             << QStringLiteral("Тийм") << QStringLiteral("Болих");
+    }
 }
 
-void TestKelStopDownloadWidget::textsAndOneLineMessage()
+// The question is shown whole, on as many lines as it needs, above the buttons, and the box keeps its size.
+void TestKelStopDownloadWidget::textsAndWholeMessage()
 {
     QFETCH(QString, language);
+    QFETCH(double, scale);
     QFETCH(QString, message);
     QFETCH(QString, ok);
     QFETCH(QString, cancel);
@@ -148,24 +155,34 @@ void TestKelStopDownloadWidget::textsAndOneLineMessage()
     QTranslator translator;
     QVERIFY(translator.load(QStringLiteral(":/translations/TavixSoftwareUpdate_%1.qm").arg(language)));
     QCoreApplication::installTranslator(&translator);
-    KelStopDownloadWidget widget(QString(), QString(), 1.0, nullptr);
+    KelStopDownloadWidget widget(QString(), QString(), scale, nullptr);
     QCoreApplication::removeTranslator(&translator);
+    widget.setAttribute(Qt::WA_DeleteOnClose, false);
 
     QCOMPARE(button(widget, "okButton")->text(), ok);
     QCOMPARE(button(widget, "cancelButton")->text(), cancel);
-    QLabel* messageLabel = nullptr;
-    for (QLabel* label : widget.findChildren<QLabel*>()) {
-        if (label->text() == message) {
-            messageLabel = label;
-        }
-    }
+    auto* messageLabel = widget.findChild<QLabel*>(QStringLiteral("messageLabel"));
     QVERIFY(messageLabel);
+    QCOMPARE(messageLabel->text(), message);
     QVERIFY(messageLabel->wordWrap());
-    // One line high, whatever the text: a longer text is cut, the row does not grow.
-    messageLabel->setText(message.repeated(4));
     widget.show();
-    QCOMPARE(messageLabel->height(), 22);
-    QCOMPARE(widget.size(), QSize(320, 150));
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    QCOMPARE(widget.size(), QSize(int(320 * scale), int(150 * scale)));
+
+    // Every line fits the label's width and the label is as high as its lines.
+    const QFontMetrics metrics(messageLabel->font());
+    const QRect needed = metrics.boundingRect(QRect(0, 0, messageLabel->contentsRect().width(), 10000),
+                                              Qt::TextWordWrap | Qt::AlignTop, message);
+    QVERIFY2(needed.width() <= messageLabel->contentsRect().width(), qPrintable(message));
+    QVERIFY2(messageLabel->contentsRect().height() >= needed.height(),
+             qPrintable(QStringLiteral("%1 high, %2 needed").arg(messageLabel->height()).arg(needed.height())));
+    QVERIFY(messageLabel->height() >= int(22 * scale));
+    // It ends above the buttons, inside the box.
+    const QRect label(messageLabel->mapTo(&widget, QPoint()), messageLabel->size());
+    const QRect okArea(button(widget, "okButton")->mapTo(&widget, QPoint()), button(widget, "okButton")->size());
+    QVERIFY2(label.bottom() < okArea.top(),
+             qPrintable(QStringLiteral("%1 / %2").arg(label.bottom()).arg(okArea.top())));
+    QVERIFY(widget.rect().contains(label));
 }
 
 void TestKelStopDownloadWidget::closingOtherwiseDeletesIt()

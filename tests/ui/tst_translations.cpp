@@ -35,10 +35,6 @@ const QStringList kPageKeys = {
     "ID_INSTALLING_TRY",
 };
 
-// The page keys the Mongolian file translates; every other key shows as itself.
-const QStringList kMongolianKeys = {"ID_VERSION_UPDATA", "ID_VERSION_SEARCHING", "ID_SOFTWARE_ISNEWEST",
-                                    "ID_UPDATE_NOW",     "ID_DO_NEXTTIME",       "ID_FINISHED"};
-
 const QStringList kCenterObjectKeys = {
     "ID_CLOST_SOFTWARE",     "ID_DOWNLOAD_FAIL",
     "ID_DOWNLOAD_SUCCESS",   "ID_DOWNLOAD_WAIDING",
@@ -164,7 +160,12 @@ void TestTranslations::texts_data()
     QTest::newRow("mn title") << mn << "QObject"
                               << "ID_VERSION_UPDATA" << QString::fromUtf8(u8"Шинэчлэл шалгах");
     QTest::newRow("mn finished") << mn << "QObject"
-                                 << "ID_FINISHED" << QString::fromUtf8(u8"Дууссан");
+                                 << "ID_FINISHED" << QString::fromUtf8(u8"Дуусгах");
+    QTest::newRow("mn stop note") << mn << "QObject"
+                                  << "ID_TIPS_NOTE" << QString::fromUtf8(u8"Програм татагдаж байна. Хаах уу?");
+    QTest::newRow("mn other software") << mn << "QObject"
+                                       << "ID_INSTALLING_TRY"
+                                       << QString::fromUtf8(u8"Өөр шинэчлэл явж байна, дараа оролдоно уу");
 
     // Keys without an entry show as themselves.
     QTest::newRow("en downloading") << en << "QObject"
@@ -176,12 +177,6 @@ void TestTranslations::texts_data()
     QTest::newRow("mn downloading") << mn << "QObject"
                                     << "ID_SOFTWARE_DOWNLOADING"
                                     << "ID_SOFTWARE_DOWNLOADING";
-    QTest::newRow("mn hint untranslated") << mn << "QObject"
-                                          << "ID_SEARCHING_VERSION_10SEC"
-                                          << "ID_SEARCHING_VERSION_10SEC";
-    QTest::newRow("mn dialog untranslated") << mn << "QObject"
-                                            << "ID_TIPS_OK"
-                                            << "ID_TIPS_OK";
     QTest::newRow("en other context") << en << "UpdatePage"
                                       << "ID_VERSION_UPDATA"
                                       << "ID_VERSION_UPDATA";
@@ -241,7 +236,7 @@ void TestTranslations::completeKeySets_data()
     QTest::newRow("updater zh_CN") << "TavixSoftwareUpdate_zh_CN"
                                    << "QObject" << kPageKeys << kPageKeys;
     QTest::newRow("updater mn") << "TavixSoftwareUpdate_mn"
-                                << "QObject" << kMongolianKeys << kPageKeys;
+                                << "QObject" << kPageKeys << kPageKeys;
     for (const char* file : {"NetWorkCenter_en_US", "NetWorkCenter_zh_CN"}) {
         QTest::addRow("%s QObject", file)
             << file << "QObject" << kCenterObjectKeys << (kCenterObjectKeys + kCenterPageKeys + kPageKeys);
@@ -274,7 +269,7 @@ void TestTranslations::mongolianIsCyrillic()
 {
     Installed installed("TavixSoftwareUpdate_mn");
     QVERIFY(installed.loaded());
-    for (const QString& key : kMongolianKeys) {
+    for (const QString& key : kPageKeys) {
         const QString text = installed.tr("QObject", key);
         int letters = 0;
         for (const QChar ch : text) {

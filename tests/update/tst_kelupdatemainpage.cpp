@@ -3,12 +3,12 @@
 #include "testworld.h"
 #include "ui/kelcolorscheme.h"
 #include "ui/kelstopdownloadwidget.h"
+#include "ui/shadowbackdrop.h"
 #include "ui/tavixresources.h"
 #include "update/kelupdatedata.h"
 #include "update/kelupdatemainpage.h"
 
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QMovie>
 #include <QPointer>
@@ -274,11 +274,13 @@ void TestKelUpdateMainPage::geometry()
     auto* backgroundFrame = page->findChild<QFrame*>(QStringLiteral("backgroundFrame"));
     QVERIFY(backgroundFrame);
     QCOMPARE(backgroundFrame->geometry(), background);
-    auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(backgroundFrame->graphicsEffect());
-    QVERIFY(shadow);
-    QCOMPARE(shadow->blurRadius(), 8.0);
-    QCOMPARE(shadow->offset(), QPointF(0, 0));
-    QCOMPARE(shadow->color(), QColor(QStringLiteral("#DADADA")));
+    // The shadow lies on a widget of its own below the background, never as an effect on the background.
+    QVERIFY(!backgroundFrame->graphicsEffect());
+    auto* backdrop = page->findChild<ShadowBackdrop*>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(backdrop);
+    QCOMPARE(backdrop->background(), backgroundFrame);
+    QCOMPARE(backdrop->geometry(), page->rect());
+    QCOMPARE(page->children().indexOf(backdrop), 0);
 
     QCOMPARE(page->m_pTopFrame->size(), top);
     QCOMPARE(page->findChild<QFrame*>(QStringLiteral("bottomFrame"))->size(), bottom);
@@ -300,7 +302,10 @@ void TestKelUpdateMainPage::geometry()
     // Sizes inside the frames follow the same rule.
     QCOMPARE(page->m_pProgressBar->size(), QSize(int(476 * scale), int(12 * scale)));
     QCOMPARE(page->m_pDownloadErrorArea->size(), QSize(stack.width(), int(30 * scale)));
-    QCOMPARE(page->m_pPercentLabel->size(), QSize(int(50 * scale), int(17 * scale)));
+    // The percent label is 50 wide unless "100%" needs more in the font at hand.
+    QCOMPARE(page->m_pPercentLabel->height(), int(17 * scale));
+    QCOMPARE(page->m_pPercentLabel->width(),
+             qMax(int(50 * scale), page->m_pPercentLabel->fontMetrics().horizontalAdvance(QStringLiteral("100%"))));
     const QList<QToolButton*> buttons = page->m_pStackedWidget->findChildren<QToolButton*>();
     QCOMPARE(buttons.size(), 8);
     for (QToolButton* button : buttons) {
