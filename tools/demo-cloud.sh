@@ -123,6 +123,8 @@ http {
             rewrite ^ /catalogue/\$arg_productmodel.json break;
         }
         location /packages/ { limit_rate $rate; }
+        # What the updater's reachability probes open when the demonstration has Internet.
+        location = /probe.txt { default_type text/plain; return 200 "up\\n"; }
         location / { return 404; }
     }
 }
