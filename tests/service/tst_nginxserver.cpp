@@ -118,7 +118,7 @@ void TestNginxServer::answersCatalogueByProductModel()
 void TestNginxServer::restartKeepsPortAndAppliesRateLimit()
 {
     NginxServer server;
-    server.writeFile(QStringLiteral("big.bin"), QByteArray(60000, 'x'));
+    server.writeFile(QStringLiteral("big.bin"), QByteArray(120000, 'x'));
     QString error;
     QVERIFY2(server.start(&error), qPrintable(error));
     const quint16 port = server.port();
@@ -128,8 +128,9 @@ void TestNginxServer::restartKeepsPortAndAppliesRateLimit()
     QCOMPARE(server.port(), port);
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(get(server.url(QStringLiteral("big.bin"))).body.size(), 60000);
-    // 60000 bytes at 30000 a second cannot arrive in much less than two seconds, however fast the machine.
+    QCOMPARE(get(server.url(QStringLiteral("big.bin"))).body.size(), 120000);
+    // nginx lets rate x (whole seconds elapsed + 1) bytes through: 120000 bytes at 30000 a second need three
+    // whole seconds on its clock, so more than two in real time, however fast the machine.
     QVERIFY2(timer.elapsed() > 1500, qPrintable(QString::number(timer.elapsed())));
 
     server.stop();

@@ -29,7 +29,8 @@ struct NginxAccessLogEntry
 // path) with the file <root>/catalogue/<productmodel>.json, limits the rate of every answer when asked, and
 // logs each request as "$request" $status $body_bytes_sent "$http_range". Running as root, the worker runs as
 // root too, so that it can read a root folder that only its owner may enter.
-// The server stops when the object goes away, and also when the test process dies.
+// The server stops when the object goes away, and also when the test process dies (even by SIGKILL: strictly,
+// when the thread that started it ends, so start it from the test's main thread).
 class NginxServer
 {
 public:
