@@ -171,7 +171,7 @@ void TestRealUpdate::silentUpdate()
     QCOMPARE(groupsOf(world.path("xdg/Ombrel/" + referenceName + ".conf")), QStringList{"V" + referenceVersion});
     const QString productConf = world.path("xdg/Ombrel/" + product.productModel + ".conf");
     QVERIFY(groupsOf(productConf).contains("V" + newVersion));
-    QCOMPARE(QSettings(productConf, QSettings::IniFormat).value("General/InstallPath").toString(),
+    QCOMPARE(QSettings(productConf, QSettings::IniFormat).value("InstallPath").toString(),
              world.installDir());
 
     // Who asked the cloud what: the version once, by the updater or by the service, then each package and
