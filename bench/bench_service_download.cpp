@@ -45,8 +45,9 @@ int main(int argc, char* argv[])
                      {QStringLiteral("version"), args.at(3)}}}};
     const int timeoutSeconds = args.size() > 4 ? args.at(4).toInt() : 600;
 
+    // The channel keeps the text until it is connected.
     KelIPC ipc(23336, false);
-    QObject::connect(&ipc, &KelIPC::connected, [&] { ipc.sentInfo(encode(request)); });
+    ipc.sentInfo(encode(request));
     QObject::connect(&ipc, &KelIPC::sigRecvInfo, [&](const QString& text) {
         const QJsonObject answer = decode(text);
         if (answer.value(QLatin1String("eventid")).toString() != QLatin1String("ID_Server_Finished"))

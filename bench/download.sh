@@ -2,9 +2,10 @@
 # Download benchmark, both measured in one run from the same nginx on loopback (no rate limit):
 #   (a) the update service downloading one signed package for an updater's request, until it reports the
 #       download finished and verified ("ID_Server_Finished" true): bench_service_download;
-#   (b) the baseline: curl fetching the same package and its signature to a file.
+#   (b) the baseline: curl fetching the same package and its signature to a file;
+#   (c) the same followed by minisign's own check of the signature, the work the service does besides.
 # Wall time: median of hyperfine runs; the service's cache is emptied before each of its runs.
-# Prints both medians and the ratio (a)/(b).
+# Prints the medians and the ratios (a)/(b) and (a)/(c).
 #
 #   bench/download.sh [MiB] [runs]        default 256 MiB, 5 runs
 set -euo pipefail
@@ -53,15 +54,17 @@ sleep 0.5
 hyperfine --runs "$runs" --export-json "$work/times.json" \
     --prepare "rm -rf '$service_dir/cache' '$work/curl'; mkdir -p '$work/curl'" \
     -n service "'$build/bench/bench_service_download' BenchModel '$url' 2.0.0 600" \
-    -n curl "curl -sf -o '$work/curl/p' '$url' && curl -sf -o '$work/curl/p.minisig' '$url.minisig'" >&2
+    -n curl "curl -sf -o '$work/curl/p' '$url' && curl -sf -o '$work/curl/p.minisig' '$url.minisig'" \
+    -n curl+verify "curl -sf -o '$work/curl/p' '$url' && curl -sf -o '$work/curl/p.minisig' '$url.minisig' && minisign -Vq -p '$work/cloud/demo.pub' -m '$work/curl/p'" >&2
 
 python3 - "$work/times.json" "$mib" <<'EOF'
 import json, sys
 results = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
 mib = float(sys.argv[2])
-service, curl = results["service"], results["curl"]
+service, curl, verified = results["service"], results["curl"], results["curl+verify"]
 print(f"package {mib:.0f} MiB")
 print(f"(a) service download  median {service:.3f} s  ({mib / service:.0f} MiB/s)")
 print(f"(b) curl              median {curl:.3f} s  ({mib / curl:.0f} MiB/s)")
-print(f"ratio (a)/(b): {service / curl:.2f}")
+print(f"(c) curl + minisign -V median {verified:.3f} s  ({mib / verified:.0f} MiB/s)")
+print(f"ratio (a)/(b): {service / curl:.2f}   (a)/(c): {service / verified:.2f}")
 EOF
