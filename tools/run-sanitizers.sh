@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The sanitizer runs (clang 14 from Debian), each in a build folder of its own:
 #   asan  the suite under AddressSanitizer + LeakSanitizer + UndefinedBehaviorSanitizer (build-asan, which also
-#         builds the fuzz targets); the Windows tests are left out of sanitizer builds
+#         builds the fuzz targets); the Windows tests are left out of sanitizer builds, and the package tests
+#         (cpack, dpkg-deb and lintian over the built files: no code of ours runs in them) are not run there
 #   fuzz  every fuzz target over its committed seed corpus (tests/fuzz/corpus, one run per input)
 #   tsan  the tests labelled "threads" under ThreadSanitizer (build-tsan; only those tests are built)
 # Usage: tools/run-sanitizers.sh [asan|fuzz|tsan]...   (all three when none is named)
@@ -57,7 +58,7 @@ for part in "${parts[@]}"; do
     case $part in
     asan)
         timed "ASan+UBSan build" build_asan
-        timed "ASan+UBSan tests" run_ctest "$asan_dir" -LE fuzz || status=1
+        timed "ASan+UBSan tests" run_ctest "$asan_dir" -LE "fuzz|packaging" || status=1
         ;;
     fuzz)
         timed "ASan+UBSan build" build_asan
