@@ -31,6 +31,16 @@
 #include <unistd.h>
 #endif
 
+// Under AddressSanitizer the helper's memory and descriptors include the sanitizer's own, so the limits the
+// resource tests measure do not hold there; the normal suite runs them.
+#if defined(__SANITIZE_ADDRESS__)
+#define TAVIX_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVIX_UNDER_ASAN 1
+#endif
+#endif
+
 namespace {
 
 constexpr int kChannel = 23336;
@@ -659,6 +669,9 @@ void TestKelIpc::connectionsAboveTheCapAreClosed()
 
 void TestKelIpc::serverListensAgainAfterRunningOutOfDescriptors()
 {
+#ifdef TAVIX_UNDER_ASAN
+    QSKIP("Descriptor and memory limits are measured in the normal build only");
+#endif
 #if defined(Q_OS_WIN)
     QSKIP("Uses plain Unix-domain sockets and descriptor limits");
 #else
@@ -685,6 +698,9 @@ void TestKelIpc::serverListensAgainAfterRunningOutOfDescriptors()
 
 void TestKelIpc::peerThatNeverReadsIsDropped()
 {
+#ifdef TAVIX_UNDER_ASAN
+    QSKIP("Descriptor and memory limits are measured in the normal build only");
+#endif
 #if defined(Q_OS_WIN)
     QSKIP("Uses plain Unix-domain sockets and /proc");
 #else
