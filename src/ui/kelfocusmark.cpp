@@ -26,7 +26,7 @@ KelFocusMark::KelFocusMark(QWidget* window, QWidget* area, const QColor& color)
 
 void KelFocusMark::follow(QWidget* focused)
 {
-    auto* button = qobject_cast<QAbstractButton*>(focused);
+    QWidget* button = qobject_cast<QAbstractButton*>(focused);
     if (button && !m_pArea->isAncestorOf(button))
         button = nullptr;
     if (m_target == button)

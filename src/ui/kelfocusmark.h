@@ -17,7 +17,7 @@ public:
 
     QColor color() const { return m_color; }
     // The button the mark is drawn around, or null.
-    QAbstractButton* target() const { return m_target; }
+    QAbstractButton* target() const { return qobject_cast<QAbstractButton*>(m_target.data()); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -29,7 +29,8 @@ private:
 
     QWidget* m_pArea;
     QColor m_color;
-    QPointer<QAbstractButton> m_target;
+    // Held as a widget: a button that is being destroyed still sends the filter its focus-out as a QWidget.
+    QPointer<QWidget> m_target;
 };
 
 #endif // TAVIX_KELFOCUSMARK_H
