@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTimer>
+
+#include <memory>
 #include <QVariant>
 #include <QWidget>
 
@@ -54,7 +56,8 @@ void startRobot()
     if (steps.isEmpty() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
     auto* timer = new QTimer(QCoreApplication::instance());
-    auto* remaining = new QStringList(steps.split(QLatin1Char(';'), Qt::SkipEmptyParts));
+    // Owned by the connection, which goes with the timer.
+    auto remaining = std::make_shared<QStringList>(steps.split(QLatin1Char(';'), Qt::SkipEmptyParts));
     QObject::connect(timer, &QTimer::timeout, timer, [timer, remaining] {
         if (remaining->isEmpty())
             return;
