@@ -7,12 +7,11 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTimer>
-
-#include <memory>
 #include <QVariant>
 #include <QWidget>
 
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
