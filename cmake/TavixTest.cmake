@@ -1,7 +1,8 @@
 # tavix_add_test(<name> SOURCES <files...> [LABEL <label>] [TIMEOUT <seconds>] [LIBS <targets...>] [ENV <VAR=value...>])
 #
 # Builds one QtTest executable and registers it with CTest. Every test runs offscreen, in a UTF-8 locale,
-# with the paths of the built program and of the source tree compiled in.
+# with the paths of the built program and of the source tree compiled in. In a sanitizer build (TavixSanitize.cmake)
+# the sanitizers' options, suppressions and the ThreadSanitizer shim are set as well.
 function(tavix_add_test name)
     cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
     if(NOT T_TIMEOUT)
@@ -21,8 +22,13 @@ function(tavix_add_test name)
         TAVIX_BINARY_DIR="${CMAKE_BINARY_DIR}")
     add_dependencies(${name} TavixSoftwareUpdate)
     add_test(NAME ${name} COMMAND ${name})
+    # Sanitizer builds run slower, and a sanitizer's report fails the test.
+    tavix_sanitizer_environment(sanitizer_env)
+    if(TAVIX_SANITIZE)
+        math(EXPR T_TIMEOUT "${T_TIMEOUT} * 3")
+    endif()
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${T_TIMEOUT}
         LABELS "${T_LABEL}"
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8;${T_ENV}")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8;${sanitizer_env};${T_ENV}")
 endfunction()

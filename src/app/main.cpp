@@ -6,6 +6,7 @@
 #include "config/configrules.h"
 #include "log/logmessagehandler.h"
 #include "platform/crashhandler.h"
+#include "platform/keptobject.h"
 #include "platform/platform.h"
 #include "ui/tavixresources.h"
 
@@ -77,6 +78,7 @@ int main(int argc, char* argv[])
 
     // Lives until the process ends.
     auto* scenarioManager = new KelScenarioManager;
+    Platform::keepUntilExit(scenarioManager);
     app.setScenarioManager(scenarioManager);
     scenarioManager->setNetWorkManager(config.netWorkManager());
     scenarioManager->start(config.currentLaunchObject());

@@ -67,13 +67,13 @@ void TestKelNetWorkManager::dataDirectory()
     {
         KelNetWorkManager manager;
         QVERIFY(QDir(expected).exists());
-        QCOMPARE(qApp->property("netWorkCenterDir").toString(), expected);
+        QCOMPARE(QCoreApplication::instance()->property("netWorkCenterDir").toString(), expected);
     }
     // An existing folder stays as it is, with what it holds, and the property is set again.
     world.writeFile(QStringLiteral("ProgramData/Ombrel/NetWorkCenter/keep.txt"), "kept");
-    qApp->setProperty("netWorkCenterDir", QString());
+    QCoreApplication::instance()->setProperty("netWorkCenterDir", QString());
     KelNetWorkManager again;
-    QCOMPARE(qApp->property("netWorkCenterDir").toString(), expected);
+    QCOMPARE(QCoreApplication::instance()->property("netWorkCenterDir").toString(), expected);
     QVERIFY(QFile::exists(expected + QStringLiteral("/keep.txt")));
 }
 

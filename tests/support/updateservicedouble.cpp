@@ -130,9 +130,11 @@ void UpdateServiceDouble::play(const QJsonArray& answers)
         return;
     m_playing = true;
 
-    // Answers go out one at a time, in order, each after its pause.
-    auto next = std::make_shared<std::function<void()>>();
-    *next = [this, next] {
+    // Answers go out one at a time, in order, each after its pause. The step holds itself only weakly; the
+    // pending timer holds it, so the chain is freed once the queue is done.
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [this, weakStep = std::weak_ptr<std::function<void()>>(step)] {
+        const auto next = weakStep.lock();
         if (m_queue.isEmpty()) {
             m_playing = false;
             return;
@@ -140,7 +142,7 @@ void UpdateServiceDouble::play(const QJsonArray& answers)
         const QJsonObject answer = m_queue.takeFirst().toObject();
         const int pause = m_scenario.value("stepDelayMs").toInt(0);
         if (answer.contains("delayMs")) {
-            QTimer::singleShot(answer.value("delayMs").toInt(), this, *next);
+            QTimer::singleShot(answer.value("delayMs").toInt(), this, [next] { (*next)(); });
             return;
         }
         QTimer::singleShot(pause, this, [this, answer, next] {
@@ -151,5 +153,5 @@ void UpdateServiceDouble::play(const QJsonArray& answers)
             (*next)();
         });
     };
-    (*next)();
+    (*step)();
 }

@@ -4,6 +4,7 @@
 //   none          nothing: the event loop runs until the helper's own time limit (exit code 3)
 // and returns the event loop's exit code.
 #include "app/kelscenariomanager.h"
+#include "platform/keptobject.h"
 #include "ui/tavixresources.h"
 #include "update/kelupdatemainpage.h"
 
@@ -22,7 +23,9 @@ int main(int argc, char* argv[])
     app.setProperty("autoupdate", true);
     app.setProperty("scalefactor", 1.0);
     app.setProperty("projectName", QStringLiteral("Classroom"));
+    // Kept until the process ends, as in the program's start-up.
     auto* manager = new KelScenarioManager;
+    Platform::keepUntilExit(manager);
     manager->start(QJsonObject{{QStringLiteral("scenario"), QStringLiteral("ID_SCENARIO_UNKNOW")},
                                {QStringLiteral("from"), QStringLiteral("ID_PC_TAVIXSOFTWAREUPDATE_APPLICATION")}});
     KelUpdateMainPage* page = manager->page();

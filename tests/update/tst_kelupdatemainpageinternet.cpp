@@ -188,7 +188,8 @@ void TestKelUpdateMainPageInternet::roads()
                               20000);
     QCOMPARE(m_log->linesStartingWith("TavixInteractiveSoftWidget slotResultNetWorkCheck").first(),
              QStringLiteral("TavixInteractiveSoftWidget slotResultNetWorkCheck %1").arg(reachable ? "true" : "false"));
-    QCOMPARE(m_page->findChild<QLabel*>("searchTipLabel")->text(), hint);
+    // On the service road after a failed cloud query the hint comes with the cloud's reply, later than the check.
+    QTRY_COMPARE_WITH_TIMEOUT(m_page->findChild<QLabel*>("searchTipLabel")->text(), hint, 10000);
     // While the service is asked, the window cannot be closed; it can again once the service answered.
     QCOMPARE(m_page->findChild<QPushButton*>("closeBtn")->isEnabled(), hint.isEmpty());
 

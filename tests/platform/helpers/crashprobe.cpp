@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-extern "C" __attribute__((noinline)) int crashProbeFault(const char* mode)
+// The faults must reach the processor: UndefinedBehaviorSanitizer would otherwise report the division by zero
+// and the null dereference and end the program before the signal is raised.
+extern "C" __attribute__((noinline, no_sanitize("undefined"))) int crashProbeFault(const char* mode)
 {
     if (std::strcmp(mode, "abort") == 0)
         std::abort();
