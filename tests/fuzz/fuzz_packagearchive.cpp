@@ -222,6 +222,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(file.write(bytes) == bytes.size());
     }
 
+    // The destination exists (empty) before the picture is taken: its creation changes the sandbox folder.
+    FUZZ_CHECK(QDir().mkpath(destination));
     // Where an unchecked unpacker would put each name that lands outside the destination.
     QStringList outside{sandbox + QStringLiteral("/outside/sentinel")};
     for (const QString& name : namesIn(archivePath, PackageArchive::formatOf(archiveName))) {
@@ -242,8 +244,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool unpacked = PackageArchive::extract(archivePath, destination, &error);
     FUZZ_CHECK(QDir::setCurrent(started));
 
-    for (int i = 0; i < outside.size(); ++i)
+    for (int i = 0; i < outside.size(); ++i) {
+        if (!same(before.at(i), look(outside.at(i))))
+            std::fprintf(stderr, "changed outside the destination: %s\n", qPrintable(outside.at(i)));
         FUZZ_CHECK(same(before.at(i), look(outside.at(i))));
+    }
     FUZZ_CHECK(entriesOf(sandbox) ==
                (QStringList{QStringLiteral("cwd"), QStringLiteral("dest"), QStringLiteral("outside"), archiveName}));
     FUZZ_CHECK(entriesOf(sandbox + QStringLiteral("/cwd")).isEmpty());
