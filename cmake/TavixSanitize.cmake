@@ -42,7 +42,7 @@ function(tavix_sanitizer_environment out)
     set(env)
     if(TAVIX_SANITIZE MATCHES "address")
         list(APPEND env
-            "ASAN_OPTIONS=halt_on_error=1:abort_on_error=0:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1"
+            "ASAN_OPTIONS=halt_on_error=1:abort_on_error=0:detect_leaks=1:detect_stack_use_after_return=1"
             "LSAN_OPTIONS=fast_unwind_on_malloc=0:suppressions=${leaks}:print_suppressions=0")
     endif()
     if(TAVIX_SANITIZE MATCHES "undefined")

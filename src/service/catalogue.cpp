@@ -1,5 +1,6 @@
 #include "service/catalogue.h"
 
+#include "platform/platform.h"
 #include "service/upstreamanswer.h"
 
 #include <QDir>
@@ -48,9 +49,7 @@ QStringList Catalogue::namedHosts() const
 
 bool Catalogue::isUsableName(const QString& productModel)
 {
-    return !productModel.isEmpty() && !productModel.startsWith(QLatin1Char('.')) &&
-           !productModel.contains(QLatin1Char('/')) && !productModel.contains(QLatin1Char('\\')) &&
-           !productModel.contains(QChar(0));
+    return Platform::isPlainSettingsName(productModel) && !productModel.startsWith(QLatin1Char('.'));
 }
 
 QString Catalogue::pathOf(const QString& productModel) const

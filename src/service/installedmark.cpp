@@ -11,10 +11,12 @@ namespace InstalledMark {
 
 bool write(const QString& package, const QString& version)
 {
-    if (package.isEmpty() || package.contains(QLatin1Char('/')) || package.startsWith(QLatin1Char('.')) ||
-        version.contains(QLatin1Char('/')) || version.contains(QLatin1Char('\\')))
+    if (!Platform::isPlainSettingsName(package) || version.contains(QLatin1Char('/')) ||
+        version.contains(QLatin1Char('\\')))
         return false;
     const std::unique_ptr<QSettings> settings = Platform::openSystemSettings(package);
+    if (!settings)
+        return false;
     QDir().mkpath(QFileInfo(settings->fileName()).path());
     // A group exists for the reader once it holds a key.
     settings->beginGroup(QStringLiteral("V") + version);

@@ -263,5 +263,5 @@ QList<ArchiveEntry> ServiceFixture::installScript(const QByteArray& body)
 QStringList ServiceFixture::marks(const QString& package)
 {
     const std::unique_ptr<QSettings> settings = Platform::openSystemSettings(package);
-    return settings->childGroups();
+    return settings ? settings->childGroups() : QStringList();
 }

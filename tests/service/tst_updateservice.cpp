@@ -629,7 +629,10 @@ void tst_UpdateService::secondServiceTakesNothingFromTheCloud()
     QCOMPARE(second.received("ID_Install_Finish", "demo").first().value("result").toInt(-1), 0);
     QCOMPARE(ServiceFixture::marks("demo"), QStringList{"V2.0"});
 
-    QVERIFY2(cloud.accessLog().isEmpty(), cloud.accessLog().first().target.constData());
+    QByteArray cloudRequests;
+    for (const NginxAccessLogEntry& entry : cloud.accessLog())
+        cloudRequests += entry.target + ' ';
+    QVERIFY2(cloudRequests.isEmpty(), cloudRequests.constData());
     QCOMPARE(mirror.accessLog("/api/firewares/upwarenew").size(), 1);
     QCOMPARE(mirror.accessLog("/packages/demo-2.0.tar.gz").size(), 1);
     QCOMPARE(mirror.accessLog("/packages/demo-2.0.tar.gz").first().status, 200);
