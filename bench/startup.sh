@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Start-up benchmark, offscreen, all three measured in one run:
-#   (a) a silent run in an acceptance world whose (already running) update service answers the version
-#       request at once with the local version, so the program decides and exits;
+# Start-up benchmark, offscreen, all measured in one run:
+#   (a) a silent run in an acceptance world (logging on) whose (already running) update service answers the
+#       version request at once with the local version, so the program decides and exits; once in zh_CN, the
+#       default language, and once in en_US;
 #   (b) a second start with the same appname handing over to a running instance (which shows its window);
 #   (c) the baseline: a bare Qt Widgets program with one 540 x 380 frameless window and a label, ended after
 #       its first paint (bench_bare_window).
 # Wall time: median of hyperfine runs. Memory: median peak resident set of /usr/bin/time -v runs.
-# Prints the ratios (a)/(c) and (b)/(c). Goals: (a) <= 2.0x wall and <= 1.3x memory of (c); (b) <= 1.0x wall.
+# Prints the ratios (a)/(c) for each language and (b)/(c). Goals: (a) <= 1.3x wall and <= 1.0x memory of (c);
+# (b) <= 1.0x wall.
 #
 #   bench/startup.sh [runs]        default 20 (hyperfine) and 10 (memory)
+#   TAVIX_BENCH_UPDATER=<program>  measures that build of the updater instead (an earlier one, to compare)
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
@@ -39,11 +42,13 @@ stop_worlds() {
 trap stop_worlds EXIT
 export QT_QPA_PLATFORM=offscreen
 
-world() { # folder scenario [options...]
-    local root=$1 scenario=$2
-    shift 2
-    "$build/tests/e2e/tavix_acceptance_world" --root "$root" --scenario "$scenario" --language en_US \
-        --updater "$build/src/TavixSoftwareUpdate" --service "$build/tests/doubles/TavixUpdateServiceDouble" \
+updater=${TAVIX_BENCH_UPDATER:-$build/src/TavixSoftwareUpdate}
+
+world() { # folder scenario language [options...]
+    local root=$1 scenario=$2 language=$3
+    shift 3
+    "$build/tests/e2e/tavix_acceptance_world" --root "$root" --scenario "$scenario" --language "$language" \
+        --updater "$updater" --service "$build/tests/doubles/TavixUpdateServiceDouble" \
         --webserver "$build/tests/e2e/tavix_webserver_standin" "$@"
     marks+=("$(. "$root/world.env" && echo "$WORLD_MARK")")
 }
@@ -57,25 +62,30 @@ peak_memory() {
 }
 
 # (a): the service runs before the first measured start, as an installed service would.
-world "$work/a" current --silent
-(
-    . "$work/a/world.env"
-    cd "$(dirname "$WORLD_SERVICE")" && exec "$WORLD_SERVICE" >/dev/null 2>&1
-) &
-disown
-(
-    . "$work/a/world.env"
-    for _ in $(seq 50); do [[ -S "$ALLUSERSPROFILE/Ombrel/TavixUpdateService/kelipc-23336.sock" ]] && break; sleep 0.1; done
-    # Check the run really decides and ends before measuring it.
-    "$WORLD_PROGRAM" "$WORLD_MESSAGE" || { echo "the silent run failed" >&2; exit 1; }
-    grep -q "KelUpdateMainPage closeWindow" "$WORLD_LOG_DIR"/log_*.txt || { echo "the silent run did not decide" >&2; exit 1; }
-    hyperfine -N --warmup 2 --runs "$runs" --export-json "$work/a.json" -n "(a) silent run" \
-        "$WORLD_PROGRAM $WORLD_MESSAGE" >&2
-    peak_memory "$WORLD_PROGRAM" "$WORLD_MESSAGE" >"$work/a.rss"
-)
+silent_run() { # language
+    local language=$1
+    world "$work/a-$language" current "$language" --silent
+    (
+        . "$work/a-$language/world.env"
+        cd "$(dirname "$WORLD_SERVICE")" && exec "$WORLD_SERVICE" >/dev/null 2>&1
+    ) &
+    disown
+    (
+        . "$work/a-$language/world.env"
+        for _ in $(seq 50); do [[ -S "$ALLUSERSPROFILE/Ombrel/TavixUpdateService/kelipc-23336.sock" ]] && break; sleep 0.1; done
+        # Check the run really decides and ends before measuring it.
+        "$WORLD_PROGRAM" "$WORLD_MESSAGE" || { echo "the silent run failed" >&2; exit 1; }
+        grep -q "KelUpdateMainPage closeWindow" "$WORLD_LOG_DIR"/log_*.txt || { echo "the silent run did not decide" >&2; exit 1; }
+        hyperfine -N --warmup 2 --runs "$runs" --export-json "$work/a-$language.json" -n "(a) silent run, $language" \
+            "$WORLD_PROGRAM $WORLD_MESSAGE" >&2
+        peak_memory "$WORLD_PROGRAM" "$WORLD_MESSAGE" >"$work/a-$language.rss"
+    )
+}
+silent_run zh_CN
+silent_run en_US
 
 # (b): a running instance waits with its window; every measured start hands over to it.
-world "$work/b" installed
+world "$work/b" installed zh_CN
 (
     . "$work/b/world.env"
     "$WORLD_PROGRAM" "$WORLD_MESSAGE" >/dev/null 2>&1 &
@@ -93,10 +103,12 @@ peak_memory "$build/bench/bench_bare_window" >"$work/c.rss"
 python3 - "$work" <<'EOF'
 import json, sys
 work = sys.argv[1]
-median = {k: json.load(open(f"{work}/{k}.json"))["results"][0]["median"] for k in "abc"}
-rss = {k: int(open(f"{work}/{k}.rss").read().strip() or 0) for k in "abc"}
-for k, name in (("a", "silent run"), ("b", "second start"), ("c", "bare window")):
-    print(f"({k}) {name:13} median wall {median[k] * 1000:8.1f} ms   peak RSS {rss[k] / 1024:7.1f} MiB")
-print(f"(a)/(c) wall {median['a'] / median['c']:.2f} (goal <= 2.0)   memory {rss['a'] / rss['c']:.2f} (goal <= 1.3)")
-print(f"(b)/(c) wall {median['b'] / median['c']:.2f} (goal <= 1.0)   memory {rss['b'] / rss['c']:.2f}")
+runs = (("a-zh_CN", "silent run, zh_CN"), ("a-en_US", "silent run, en_US"), ("b", "second start"), ("c", "bare window"))
+median = {k: json.load(open(f"{work}/{k}.json"))["results"][0]["median"] for k, _ in runs}
+rss = {k: int(open(f"{work}/{k}.rss").read().strip() or 0) for k, _ in runs}
+for k, name in runs:
+    print(f"({k[0]}) {name:18} median wall {median[k] * 1000:8.1f} ms   peak RSS {rss[k] / 1024:7.1f} MiB")
+for k in ("a-zh_CN", "a-en_US"):
+    print(f"(a)/(c) {k[2:]}  wall {median[k] / median['c']:.2f} (goal <= 1.3)   memory {rss[k] / rss['c']:.2f} (goal <= 1.0)")
+print(f"(b)/(c)        wall {median['b'] / median['c']:.2f} (goal <= 1.0)   memory {rss['b'] / rss['c']:.2f}")
 EOF

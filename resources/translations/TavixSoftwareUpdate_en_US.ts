@@ -107,5 +107,13 @@
         <source>ID_INSTALLING_TRY</source>
         <translation>Software Installing</translation>
     </message>
+    <message>
+        <source>ID_MINIMIZE</source>
+        <translation>Minimize</translation>
+    </message>
+    <message>
+        <source>ID_CLOSE</source>
+        <translation>Close</translation>
+    </message>
 </context>
 </TS>

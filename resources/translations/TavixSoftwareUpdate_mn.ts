@@ -107,5 +107,13 @@
         <source>ID_INSTALLING_TRY</source>
         <translation>Өөр шинэчлэл явж байна, дараа оролдоно уу</translation>
     </message>
+    <message>
+        <source>ID_MINIMIZE</source>
+        <translation>Багасгах</translation>
+    </message>
+    <message>
+        <source>ID_CLOSE</source>
+        <translation>Хаах</translation>
+    </message>
 </context>
 </TS>

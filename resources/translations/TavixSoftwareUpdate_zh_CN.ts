@@ -107,5 +107,13 @@
         <source>ID_INSTALLING_TRY</source>
         <translation>其他软件正在更新，请稍后重试</translation>
     </message>
+    <message>
+        <source>ID_MINIMIZE</source>
+        <translation>最小化</translation>
+    </message>
+    <message>
+        <source>ID_CLOSE</source>
+        <translation>关闭</translation>
+    </message>
 </context>
 </TS>

@@ -11,6 +11,7 @@ class KelScenarioSingleApp : public SingleInstanceApplication, public KelScenari
     Q_OBJECT
 
 public:
+    KelScenarioSingleApp(int& argc, char** argv);
     KelScenarioSingleApp(int& argc, char** argv, const QString& key);
     ~KelScenarioSingleApp() override;
 

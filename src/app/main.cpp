@@ -50,16 +50,15 @@ int main(int argc, char* argv[])
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
     Platform::installCrashHandler();
 
-    // The application object takes its single-instance key at construction, so the key is made from the
-    // raw arguments first.
-    const QString key = singleInstanceKey(launchArgument(rawArguments));
-
-    KelScenarioSingleApp app(argc, argv, key);
+    KelScenarioSingleApp app(argc, argv);
     initTavixResources();
     if (isLogEnabled())
         qInstallMessageHandler(logMessageHandler);
 
+    // The key and the launch come from the same argument: the first one Qt leaves after taking its own
+    // options (such as -platform).
     const QString message = launchArgument(app.arguments());
+    app.initialize(singleInstanceKey(message));
     if (app.isRunning()) {
         app.sendMessage(message, 5000);
         return 0;

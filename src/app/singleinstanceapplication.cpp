@@ -2,24 +2,18 @@
 
 #include "instanceframereader.h"
 
+#include "platform/instancelock.h"
+#include "platform/platform.h"
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
-#include <QDir>
+#include <QDebug>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QPointer>
 #include <QThread>
 
 namespace {
-
-QString userIdentity()
-{
-    QString user = qEnvironmentVariable("USER");
-    if (user.isEmpty())
-        user = qEnvironmentVariable("USERNAME");
-    return user + QLatin1Char('\n') + QDir::homePath();
-}
 
 int remainingMs(const QDeadlineTimer& deadline)
 {
@@ -28,9 +22,21 @@ int remainingMs(const QDeadlineTimer& deadline)
 
 } // namespace
 
+SingleInstanceApplication::SingleInstanceApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
 SingleInstanceApplication::SingleInstanceApplication(int& argc, char** argv, const QString& key)
-    : QApplication(argc, argv), m_sKey(key), m_sName(instanceName(key))
+    : QApplication(argc, argv)
 {
+    initialize(key);
+}
+
+void SingleInstanceApplication::initialize(const QString& key)
+{
+    if (m_bInitialized)
+        return;
+    m_bInitialized = true;
+    m_sKey = key;
+    m_sName = serverName(key);
     takeKey();
 }
 
@@ -47,27 +53,54 @@ SingleInstanceApplication::~SingleInstanceApplication()
 QString SingleInstanceApplication::instanceName(const QString& key)
 {
     const QByteArray hash =
-        QCryptographicHash::hash((userIdentity() + QLatin1Char('\n') + key).toUtf8(), QCryptographicHash::Sha256)
+        QCryptographicHash::hash((Platform::currentUserIdentity() + QLatin1Char('\n') + key).toUtf8(),
+                                 QCryptographicHash::Sha256)
             .toHex()
             .left(32);
     return QStringLiteral("TavixSingleInstance-") + QString::fromLatin1(hash);
 }
 
+QString SingleInstanceApplication::serverName(const QString& key)
+{
+#if defined(Q_OS_WIN)
+    // A named pipe: the name alone, in the system's pipe namespace.
+    return instanceName(key);
+#else
+    return Platform::userRuntimeDir() + QLatin1Char('/') + instanceName(key);
+#endif
+}
+
+QString SingleInstanceApplication::lockFilePath(const QString& key)
+{
+    return Platform::userRuntimeDir() + QLatin1Char('/') + instanceName(key) + QStringLiteral(".lock");
+}
+
 void SingleInstanceApplication::takeKey()
 {
-    m_pLock = std::make_unique<QLockFile>(QDir::tempPath() + QLatin1Char('/') + m_sName + QStringLiteral(".lock"));
-    // Stale only when the owning process is gone: a live instance keeps its key however long it runs.
-    m_pLock->setStaleLockTime(0);
-    if (!m_pLock->tryLock(0)) {
-        m_bRunning = m_pLock->error() == QLockFile::LockFailedError;
+    if (Platform::userRuntimeDir().isEmpty()) {
+        qDebug() << "SingleInstanceApplication no private folder for the lock, running without one";
         return;
+    }
+    m_pLock = std::make_unique<Platform::InstanceLock>(lockFilePath(m_sKey));
+    switch (m_pLock->tryLock()) {
+    case Platform::InstanceLock::Result::HeldElsewhere:
+        m_bRunning = true;
+        return;
+    case Platform::InstanceLock::Result::Failed:
+        qDebug() << "SingleInstanceApplication cannot lock" << m_pLock->path() << m_pLock->errorString()
+                 << "running without a lock";
+        return;
+    case Platform::InstanceLock::Result::Locked:
+        break;
     }
     // A server name left behind by a killed instance would make listen() fail.
     QLocalServer::removeServer(m_sName);
     m_pServer = new QLocalServer;
     m_pServer->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_pServer, &QLocalServer::newConnection, this, &SingleInstanceApplication::acceptConnections);
-    m_pServer->listen(m_sName);
+    if (!m_pServer->listen(m_sName))
+        qDebug() << "SingleInstanceApplication listen failed on" << m_sName << m_pServer->errorString()
+                 << "- later starts cannot hand their launch over";
 }
 
 void SingleInstanceApplication::acceptConnections()

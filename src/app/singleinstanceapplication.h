@@ -8,19 +8,28 @@
 
 class QLocalServer;
 class QLocalSocket;
-class QLockFile;
 class InstanceFrameReader;
+namespace Platform {
+class InstanceLock;
+}
 
 // A widget application that knows whether another live process of the same user runs with the same key.
-// The first process to take the key holds a lock file (a lock left by a dead process counts as free) and
-// listens on a local server; every later one forwards its message there and ends.
+// The first process to take the key holds a lock the system releases when that process ends, and listens on
+// a local server; every later one forwards its message there and ends. The user is the one the system
+// says runs the process; lock and server live in the user's private run-time folder.
 class SingleInstanceApplication : public QApplication
 {
     Q_OBJECT
 
 public:
+    // Detection starts with initialize(), once the key is known (it is made of the arguments Qt leaves).
+    SingleInstanceApplication(int& argc, char** argv);
+    // Both steps at once.
     SingleInstanceApplication(int& argc, char** argv, const QString& key);
     ~SingleInstanceApplication() override;
+
+    // Takes the key, or learns that another live process holds it. Only the first call counts.
+    void initialize(const QString& key);
 
     QString key() const { return m_sKey; }
 
@@ -31,8 +40,11 @@ public:
     // running instance has acknowledged it. False when this process is itself the running instance.
     bool sendMessage(const QString& message, int timeoutMs);
 
-    // The name of the lock file and of the local server, both derived from the key and the user.
+    // The base name of the lock file and of the local server, derived from the key and the user.
     static QString instanceName(const QString& key);
+    // The local server's name (on POSIX the socket's path in the user's run-time folder) and the lock file.
+    static QString serverName(const QString& key);
+    static QString lockFilePath(const QString& key);
 
 signals:
     // In the running instance, on the GUI thread, once for every message handed over.
@@ -45,8 +57,9 @@ private:
 
     QString m_sKey;
     QString m_sName;
+    bool m_bInitialized = false;
     bool m_bRunning = false;
-    std::unique_ptr<QLockFile> m_pLock;
+    std::unique_ptr<Platform::InstanceLock> m_pLock;
     QLocalServer* m_pServer = nullptr;
 };
 

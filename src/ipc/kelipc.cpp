@@ -7,6 +7,8 @@
 #include "platform/peercredentials.h"
 #include "platform/platform.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -55,8 +57,15 @@ KelIPC::KelIPC(int channel, bool isServer, QObject* parent)
     , m_sName(serverName(channel))
     , m_incompleteFrameTimeoutMs(KelIpcConstants::kIncompleteFrameTimeoutMs)
 {
+    // The process may end right after its last text: write what is still waiting before it does.
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &KelIPC::flush);
     if (m_bServer) {
+        m_pListenTimer = new QTimer(this);
+        m_pListenTimer->setSingleShot(true);
+        connect(m_pListenTimer, &QTimer::timeout, this, &KelIPC::checkListening);
         startServer();
+        m_pListenTimer->start(KelIpcConstants::kListenCheckIntervalMs);
         return;
     }
     m_pRetryTimer = new QTimer(this);
@@ -70,10 +79,14 @@ KelIPC::~KelIPC()
 {
     const QList<KelIpcLink*> links = m_links;
     m_links.clear();
+    const QDeadlineTimer deadline(KelIpcConstants::kFlushTimeoutMs);
+    // One deadline for all connections together.
     for (KelIpcLink* link : links) {
         link->disconnect(this);
-        delete link;
+        link->flushUntil(deadline);
+        link->abandon();
     }
+    qDeleteAll(links);
     if (m_pAttempt) {
         m_pAttempt->disconnect(this);
         delete m_pAttempt;
@@ -111,6 +124,15 @@ bool KelIPC::isConnected() const
     return !m_links.isEmpty();
 }
 
+void KelIPC::flush()
+{
+    const QDeadlineTimer deadline(KelIpcConstants::kFlushTimeoutMs);
+    // A link that closes while it is being flushed leaves the list; it is deleted later.
+    const QList<KelIpcLink*> links = m_links;
+    for (KelIpcLink* link : links)
+        link->flushUntil(deadline);
+}
+
 void KelIPC::setIncompleteFrameTimeout(int msecs)
 {
     m_incompleteFrameTimeoutMs = msecs;
@@ -118,10 +140,12 @@ void KelIPC::setIncompleteFrameTimeout(int msecs)
         link->setIncompleteFrameTimeout(msecs);
 }
 
-void KelIPC::startServer()
+bool KelIPC::startServer()
 {
-    m_pServer = new QLocalServer(this);
-    connect(m_pServer, &QLocalServer::newConnection, this, &KelIPC::acceptClients);
+    if (!m_pServer) {
+        m_pServer = new QLocalServer(this);
+        connect(m_pServer, &QLocalServer::newConnection, this, &KelIPC::acceptClients);
+    }
 #if !defined(Q_OS_WIN)
     if (!makeServiceFolder(QFileInfo(m_sName).path()))
         qDebug() << "KelIPC cannot create the folder of" << m_sName;
@@ -133,7 +157,7 @@ void KelIPC::startServer()
         // Another server answers on this channel: taking its name over would cut its clients off.
         if (isServedSocket(m_sName)) {
             qDebug() << "KelIPC listen failed on" << m_sName << "another server answers there";
-            return;
+            return false;
         }
         QLocalServer::removeServer(m_sName);
     }
@@ -141,15 +165,52 @@ void KelIPC::startServer()
     // Every local user's client may connect; the client checks who serves.
     m_pServer->setSocketOptions(QLocalServer::WorldAccessOption);
 #endif
-    if (m_pServer->listen(m_sName))
+    if (m_pServer->listen(m_sName)) {
         qDebug() << "KelIPC listening on" << m_sName;
-    else
-        qDebug() << "KelIPC listen failed on" << m_sName << m_pServer->errorString();
+        m_bListened = true;
+        return true;
+    }
+    qDebug() << "KelIPC listen failed on" << m_sName << m_pServer->errorString();
+    return false;
+}
+
+void KelIPC::checkListening()
+{
+    // A server that never got its name (another one answers there) stays out of the way.
+    if (!m_bListened)
+        return;
+    // The local server closes its socket by itself when accepting fails (no descriptor left, for instance),
+    // records why and still calls itself listening; nobody could connect again for the rest of its life.
+    if (m_pServer->isListening() && m_pServer->errorString().isEmpty()) {
+        m_bListenLost = false;
+        m_listenRetryMs = KelIpcConstants::kListenCheckIntervalMs;
+        m_pListenTimer->start(KelIpcConstants::kListenCheckIntervalMs);
+        return;
+    }
+    if (!m_bListenLost) {
+        qDebug() << "KelIPC stopped listening on" << m_sName << m_pServer->errorString() << "- listening again";
+        m_bListenLost = true;
+        m_listenRetryMs = KelIpcConstants::kListenCheckIntervalMs;
+    } else {
+        m_listenRetryMs = qMin(m_listenRetryMs * 2, KelIpcConstants::kMaxListenRetryIntervalMs);
+    }
+    m_pServer->close();
+    if (startServer()) {
+        m_bListenLost = false;
+        m_listenRetryMs = KelIpcConstants::kListenCheckIntervalMs;
+    }
+    m_pListenTimer->start(m_listenRetryMs);
 }
 
 void KelIPC::acceptClients()
 {
     while (QLocalSocket* socket = m_pServer->nextPendingConnection()) {
+        if (m_links.size() >= KelIpcConstants::kMaxConnections) {
+            qDebug() << "KelIPC connection refused:" << KelIpcConstants::kMaxConnections << "connections open";
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         addLink(socket);
         emit connected();
     }

@@ -1,5 +1,7 @@
 #include "kelipclink.h"
 
+#include "kelipcconstants.h"
+
 #include <QDebug>
 #include <QLocalSocket>
 #include <QPointer>
@@ -27,13 +29,39 @@ KelIpcLink::KelIpcLink(QLocalSocket* socket, int incompleteFrameTimeoutMs, QObje
 KelIpcLink::~KelIpcLink()
 {
     m_socket->disconnect(this);
+    if (m_open)
+        flushUntil(QDeadlineTimer(KelIpcConstants::kFlushTimeoutMs));
     m_socket->abort();
 }
 
 void KelIpcLink::send(const QByteArray& frame)
 {
-    if (m_open)
-        m_socket->write(frame);
+    if (!m_open)
+        return;
+    m_socket->write(frame);
+    m_socket->flush();
+    if (m_socket->bytesToWrite() > KelIpcConstants::kMaxUnsentBytes) {
+        qDebug() << "KelIPC peer does not read, connection closed:" << m_socket->bytesToWrite() << "bytes unsent";
+        shutDown();
+    }
+}
+
+void KelIpcLink::flushUntil(const QDeadlineTimer& deadline)
+{
+    if (!m_open)
+        return;
+    m_socket->flush();
+    while (m_open && m_socket->bytesToWrite() > 0 && m_socket->state() == QLocalSocket::ConnectedState &&
+           !deadline.hasExpired()) {
+        if (!m_socket->waitForBytesWritten(static_cast<int>(qMax<qint64>(1, deadline.remainingTime()))))
+            break;
+    }
+}
+
+void KelIpcLink::abandon()
+{
+    m_open = false;
+    m_incompleteTimer->stop();
 }
 
 void KelIpcLink::setIncompleteFrameTimeout(int msecs)

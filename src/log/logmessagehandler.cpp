@@ -2,12 +2,14 @@
 
 #include "platform/platform.h"
 
+#include <QDate>
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSettings>
-#include <QTextStream>
+#include <QTextCodec>
+#include <QTime>
 
 namespace {
 
@@ -45,6 +47,21 @@ int typeNumber(QtMsgType type)
     return 0;
 }
 
+// The two forms of the local time, from one conversion of the clock: "MM-dd_hhmm" and "hh:mm:ss zzz".
+QString fileNameAt(const QDate& date, const QTime& time)
+{
+    return QString::asprintf("log_%02d-%02d_%02d%02d.txt", date.month(), date.day(), time.hour(), time.minute());
+}
+
+QString lineAt(const QTime& time, QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    const QString where = QStringLiteral("(%1 %2)").arg(context.file ? QString::fromUtf8(context.file) : QString(),
+                                                        QString::number(context.line));
+    const QString clock =
+        QString::asprintf("%02d:%02d:%02d %03d", time.hour(), time.minute(), time.second(), time.msec());
+    return QStringLiteral("%1 %2 %3 %4").arg(clock, LogFormat::typeWord(type), message, where);
+}
+
 } // namespace
 
 namespace LogFormat {
@@ -56,7 +73,7 @@ QString defaultPath()
 
 QString fileName(const QDateTime& time)
 {
-    return QStringLiteral("log_%1.txt").arg(time.toString(QStringLiteral("MM-dd_hhmm")));
+    return fileNameAt(time.date(), time.time());
 }
 
 QString typeWord(QtMsgType type)
@@ -84,10 +101,7 @@ bool isWritten(QtMsgType type, const QString& level)
 
 QString line(const QDateTime& time, QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    const QString where = QStringLiteral("(%1 %2)").arg(context.file ? QString::fromUtf8(context.file) : QString(),
-                                                        QString::number(context.line));
-    return QStringLiteral("%1 %2 %3 %4")
-        .arg(time.toString(QStringLiteral("hh:mm:ss zzz")), typeWord(type), message, where);
+    return lineAt(time.time(), type, context, message);
 }
 
 } // namespace LogFormat
@@ -121,21 +135,18 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext& context, const 
         path = settings.value(QStringLiteral("Log/Path"), defaultFolder()).toString();
         level = settings.value(QStringLiteral("Log/Level"), QStringLiteral("Debug")).toString();
     }
-    const QDir dir(path);
-    if (!dir.exists())
-        QDir().mkpath(path);
-    const QDateTime now = QDateTime::currentDateTime();
-    const QString name = LogFormat::fileName(now);
-    const QString filePath = dir.exists() ? QStringLiteral("%1/%2").arg(path, name) : name;
+    // One look at the folder (made when missing), one reading of the clock, and the line appended with
+    // one open, write and close.
+    const bool folderExists = !path.isEmpty() && (QFileInfo(path).isDir() || QDir().mkpath(path));
+    const Platform::LocalTime now = Platform::localTimeNow();
+    const QTime& time = now.time;
+    const QString name = fileNameAt(now.date, time);
+    const QString filePath = folderExists ? QStringLiteral("%1/%2").arg(path, name) : name;
 
     if (LogFormat::isWritten(type, level)) {
-        QFile file(filePath);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            QTextStream stream(&file);
-            stream << LogFormat::line(now, type, context, message) << "\r\n";
-            stream.flush();
-            file.close();
-        }
+        // The bytes a text stream with its default encoding (the locale's) writes.
+        const QString text = lineAt(time, type, context, message) + QStringLiteral("\r\n");
+        Platform::appendToFile(filePath, QTextCodec::codecForLocale()->fromUnicode(text));
     }
     t_inHandler = false;
 }

@@ -1,7 +1,10 @@
 #ifndef TAVIX_PLATFORM_H
 #define TAVIX_PLATFORM_H
 
+#include <QByteArray>
+#include <QDate>
 #include <QString>
+#include <QTime>
 
 #include <memory>
 
@@ -17,6 +20,17 @@ namespace Platform {
 // absolute: a relative value is taken against the working folder at its first use and kept so, since the
 // service's programs are started after changing into their own folders.
 QString commonAppDataDir();
+
+// Who runs this process, as the system records it (not as the environment says): the effective user id on
+// POSIX, the user's name (GetUserNameW) on Windows.
+QString currentUserIdentity();
+
+// A short folder for this user's own run-time files (single-instance lock and socket) that no other user
+// may enter: /tmp/tavix-<effective user id> elsewhere (created with mode 0700; refused unless it is a real
+// folder of this user that nobody else may read or write), whatever $TMPDIR says, so that a socket path
+// inside stays far below the system's limit; the user's temporary folder on Windows. Empty when no such
+// folder can be had.
+QString userRuntimeDir();
 
 // The folder made absolute against the working folder of the first call for that text; later calls with
 // the same text give the same answer, wherever the process is then.
@@ -45,6 +59,26 @@ QString updaterConfigPathIn(const QString& applicationDir);
 // the first entry of $XDG_CONFIG_DIRS, else /etc/xdg. Read-only use. Null when the application is not a
 // plain settings name (isPlainSettingsName).
 std::unique_ptr<QSettings> openSystemSettings(const QString& application);
+
+// The local date and time now, from one reading of the clock and one conversion. POSIX: clock_gettime and
+// localtime_r, which look at the system's time zone once per process (QDateTime::currentDateTime() looks at
+// it three times per call); Windows: QDateTime::currentDateTime().
+struct LocalTime
+{
+    QDate date;
+    QTime time;
+};
+LocalTime localTimeNow();
+
+// For a process that ends without having drawn or measured any text: Qt's font database ends by freeing the
+// system's font configuration, which first reads and parses it whole when nothing has read it yet. This puts
+// an empty configuration in its place, so the end costs nothing. POSIX (fontconfig) only; nothing on Windows.
+// Only at the very end, once no more text is drawn.
+void releaseUnreadFontConfiguration();
+
+// Appends the bytes to the file, creating it when missing, and closes it again; false when the file cannot be
+// opened or written. POSIX: one open(O_APPEND | O_CREAT), write and close; Windows: QFile in append mode.
+bool appendToFile(const QString& path, const QByteArray& bytes);
 
 } // namespace Platform
 

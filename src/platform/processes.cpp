@@ -1,5 +1,7 @@
 #include "processes.h"
 
+#include <cstring>
+
 #include "platform.h"
 
 #include <QCoreApplication>
@@ -154,6 +156,36 @@ QString taskEntry(const QString& exeTarget, const QByteArray& cmdline, const QBy
     while (name.endsWith('\n'))
         name.chop(1);
     return QString::fromLocal8Bit(name);
+}
+
+ProcStat parseProcStat(const char* line, int size)
+{
+    ProcStat stat;
+    const char* const end = line + size;
+    const char* open = static_cast<const char*>(std::memchr(line, '(', static_cast<size_t>(size)));
+    const char* close = end;
+    while (close > line && *(close - 1) != ')')
+        --close;
+    if (!open || close == line || close - 1 < open)
+        return stat;
+    --close; // at the last ')'
+    // ") S ppid pgrp session tty tpgid flags ..."
+    const char* field = close + 2;
+    if (field >= end)
+        return stat;
+    stat.valid = true;
+    stat.state = *field;
+    stat.name = QByteArray(open + 1, static_cast<int>(close - open - 1));
+    // The flags are the sixth field after the state.
+    for (int skipped = 0; skipped < 6 && field < end; ++field) {
+        if (*field == ' ')
+            ++skipped;
+    }
+    unsigned long flags = 0;
+    for (; field < end && *field >= '0' && *field <= '9'; ++field)
+        flags = flags * 10 + static_cast<unsigned long>(*field - '0');
+    stat.flags = flags;
+    return stat;
 }
 
 QStringList secretEnvironmentVariables()

@@ -95,6 +95,23 @@ bool taskListHas(const QStringList& tasks, const QString& name, bool multiple);
 // or removed is listed under that file's path (the kernel's " (deleted)" mark is dropped).
 QString taskEntry(const QString& exeTarget, const QByteArray& cmdline, const QByteArray& comm);
 
+// Pure (POSIX): what the task list needs of a /proc/<pid>/stat line, read in place: the state letter after
+// the name, the flags field, and the name between the first "(" and the last ")" (a name may itself hold
+// spaces and parentheses). Not valid when the line ends before the state letter.
+struct ProcStat
+{
+    bool valid = false;
+    char state = 0;
+    unsigned long flags = 0;
+    QByteArray name;
+
+    // Ended but not reaped yet, or being reaped: no longer running.
+    bool isDead() const { return state == 'Z' || state == 'X' || state == 'x'; }
+    // A kernel thread (PF_KTHREAD) has neither an executable nor a command line; it is listed by its name.
+    bool isKernelThread() const { return (flags & 0x00200000UL) != 0; }
+};
+ProcStat parseProcStat(const char* line, int size);
+
 // ---- Environment of started programs ---------------------------------------------------------------
 
 // The variables that may hand the updater its cloud client secrets: "TAVIX_SECRET_PHPCLIENT",

@@ -23,8 +23,8 @@
 
 namespace {
 
-// Reads a small /proc file whole with plain system calls (the task list reads a few per process, and a
-// start-up takes one list, so this stays cheap).
+// Reads a small /proc file whole with plain system calls; only processes whose executable cannot be
+// read need one.
 QByteArray readProcFile(const char* path)
 {
     QByteArray content;
@@ -42,42 +42,10 @@ QByteArray readProcFile(const char* path)
     return content;
 }
 
-// A process that has ended but was not yet reaped (or is being reaped) is no longer running.
-bool isDead(const QByteArray& stat)
-{
-    const int close = stat.lastIndexOf(')');
-    if (close < 0 || close + 2 >= stat.size())
-        return false;
-    const char state = stat.at(close + 2);
-    return state == 'Z' || state == 'X' || state == 'x';
-}
-
-// The fields of /proc/<pid>/stat after the name: state, ppid, pgrp, session, tty, tpgid, flags, ...
-QList<QByteArray> fieldsAfterName(const QByteArray& stat)
-{
-    const int close = stat.lastIndexOf(')');
-    return close < 0 ? QList<QByteArray>() : stat.mid(close + 2).split(' ');
-}
-
-// A kernel thread (PF_KTHREAD) has neither an executable nor a command line; its name is the one its stat
-// line carries, the same text /proc/<pid>/comm shows. Knowing this saves three reads per kernel thread.
-constexpr unsigned long kernelThreadFlag = 0x00200000;
-
-bool isKernelThread(const QByteArray& stat)
-{
-    bool ok = false;
-    const unsigned long flags = fieldsAfterName(stat).value(6).toULong(&ok);
-    return ok && (flags & kernelThreadFlag) != 0;
-}
-
-QByteArray nameInStat(const QByteArray& stat)
-{
-    const int open = stat.indexOf('(');
-    const int close = stat.lastIndexOf(')');
-    return open < 0 || close < open ? QByteArray() : stat.mid(open + 1, close - open - 1);
-}
-
-// Every process in /proc with the entry it is listed under, in ascending pid order.
+// Every process in /proc with the entry it is listed under, in ascending pid order. The executable's link
+// comes first: it names almost every process and only a running one has it. Its stat line is read (and
+// read in place) only when the link cannot be read: for kernel threads, processes that have ended, and
+// processes of other users.
 std::vector<std::pair<pid_t, QString>> readProcesses()
 {
     std::vector<std::pair<pid_t, QString>> processes;
@@ -95,31 +63,35 @@ std::vector<std::pair<pid_t, QString>> readProcesses()
     char path[64];
     char target[PATH_MAX];
     for (pid_t pid : pids) {
-        std::snprintf(path, sizeof(path), "/proc/%d/stat", static_cast<int>(pid));
-        const QByteArray stat = readProcFile(path);
-        if (isDead(stat))
-            continue;
-        if (isKernelThread(stat)) {
-            const QString entry = Platform::taskEntry(QString(), QByteArray(), nameInStat(stat));
+        std::snprintf(path, sizeof(path), "/proc/%d/exe", static_cast<int>(pid));
+        const ssize_t length = ::readlink(path, target, sizeof(target) - 1);
+        if (length > 0) {
+            const QString entry = Platform::taskEntry(QFile::decodeName(QByteArray(target, static_cast<int>(length))),
+                                                      QByteArray(), QByteArray());
             if (!entry.isEmpty())
                 processes.emplace_back(pid, entry);
             continue;
         }
-        std::snprintf(path, sizeof(path), "/proc/%d/exe", static_cast<int>(pid));
-        const ssize_t length = ::readlink(path, target, sizeof(target) - 1);
-        const QString exe = length > 0 ? QFile::decodeName(QByteArray(target, static_cast<int>(length))) : QString();
-        // The command line, and then the name, are read only when what comes before them gives nothing.
-        QByteArray cmdline;
-        QByteArray comm;
-        if (exe.isEmpty()) {
-            std::snprintf(path, sizeof(path), "/proc/%d/cmdline", static_cast<int>(pid));
-            cmdline = readProcFile(path);
-            if (Platform::taskEntry(QString(), cmdline, QByteArray()).isEmpty()) {
-                std::snprintf(path, sizeof(path), "/proc/%d/comm", static_cast<int>(pid));
-                comm = readProcFile(path);
-            }
+        std::snprintf(path, sizeof(path), "/proc/%d/stat", static_cast<int>(pid));
+        const QByteArray statLine = readProcFile(path);
+        const Platform::ProcStat stat = Platform::parseProcStat(statLine.constData(), statLine.size());
+        if (stat.valid && stat.isDead())
+            continue;
+        if (stat.valid && stat.isKernelThread()) {
+            const QString entry = Platform::taskEntry(QString(), QByteArray(), stat.name);
+            if (!entry.isEmpty())
+                processes.emplace_back(pid, entry);
+            continue;
         }
-        const QString entry = Platform::taskEntry(exe, cmdline, comm);
+        // The command line, and then the name, are read only when what comes before them gives nothing.
+        std::snprintf(path, sizeof(path), "/proc/%d/cmdline", static_cast<int>(pid));
+        const QByteArray cmdline = readProcFile(path);
+        QByteArray comm;
+        if (Platform::taskEntry(QString(), cmdline, QByteArray()).isEmpty()) {
+            std::snprintf(path, sizeof(path), "/proc/%d/comm", static_cast<int>(pid));
+            comm = readProcFile(path);
+        }
+        const QString entry = Platform::taskEntry(QString(), cmdline, comm);
         if (!entry.isEmpty())
             processes.emplace_back(pid, entry);
     }

@@ -4,6 +4,7 @@
 #include "ui/kelcolorscheme.h"
 #include "ui/kelscale.h"
 #include "ui/kelstylefont.h"
+#include "ui/kelsystemfont.h"
 
 #include <QApplication>
 #include <QColor>
@@ -20,6 +21,7 @@
 KelOtherSoftUpdatingWidget::KelOtherSoftUpdatingWidget(double scale, QWidget* parent)
     : QDialog(parent), m_dScaleFactor(scale)
 {
+    KelSystemFont::restore();
     buildWidget();
 }
 
@@ -100,6 +102,9 @@ void KelOtherSoftUpdatingWidget::buildWidget()
     message->setAlignment(Qt::AlignVCenter);
     message->setFixedHeight(px(33));
     message->setText(QObject::tr("ID_INSTALLING_TRY"));
+    // Screen readers name the dialog by its title and read the message as its description.
+    setAccessibleName(QObject::tr("ID_VERSION_UPDATA"));
+    setAccessibleDescription(message->text());
     message->setStyleSheet(textStyle);
     setStyleFontFallback(message, 20 * s);
     auto* messageRow = new QHBoxLayout;

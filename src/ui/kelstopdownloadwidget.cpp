@@ -3,11 +3,14 @@
 #include "ui/framelesswindow.h"
 #include "ui/kelscale.h"
 #include "ui/kelstylefont.h"
+#include "ui/kelsystemfont.h"
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QScreen>
@@ -24,6 +27,7 @@ const char* const kTextStyle =
 KelStopDownloadWidget::KelStopDownloadWidget(QString okStyle, QString cancelStyle, double scale, QWidget* parent)
     : QWidget(parent), m_sOkButtonStyle(okStyle), m_sCancelButtonStyle(cancelStyle), m_dScaleFactor(scale)
 {
+    KelSystemFont::restore();
     buildWidget();
 }
 
@@ -38,6 +42,8 @@ void KelStopDownloadWidget::buildWidget()
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
+    // Screen readers name the box by its question.
+    setAccessibleName(QObject::tr("ID_TIPS_NOTE"));
 
     setFixedSize(px(320), px(150));
     const int w = width();
@@ -112,6 +118,26 @@ void KelStopDownloadWidget::buildWidget()
     boxLayout->setContentsMargins(px(4), px(4), px(4), px(4));
     boxLayout->setSpacing(0);
     boxLayout->addWidget(m_pContentFrame);
+}
+
+void KelStopDownloadWidget::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        slotClickedCancel(false);
+        event->accept();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (auto* button = qobject_cast<QAbstractButton*>(focusWidget())) {
+            if (isAncestorOf(button))
+                button->click();
+        }
+        event->accept();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 void KelStopDownloadWidget::slotClickedOK(bool flag)

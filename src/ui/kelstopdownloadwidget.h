@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QFrame;
+class QKeyEvent;
 
 // The small frameless box that asks whether a running main-package download should be stopped.
 // It only reports the answer: stopDownload() when the user confirms, stopCancel() when the user declines.
@@ -21,6 +22,10 @@ signals:
 public slots:
     void slotClickedOK(bool flag);
     void slotClickedCancel(bool flag);
+
+protected:
+    // Escape is Cancel; Enter presses the focused button (Space does so by itself).
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildWidget();

@@ -4,9 +4,12 @@
 
 #include "ui/framelesswindow.h"
 #include "ui/kelcolorscheme.h"
+#include "ui/kelfocusmark.h"
 #include "ui/kelscale.h"
 #include "ui/kelstylefont.h"
+#include "ui/kelsystemfont.h"
 
+#include <QAccessible>
 #include <QColor>
 #include <QDebug>
 #include <QFrame>
@@ -59,20 +62,124 @@ void KelUpdateMainPage::buildWindow()
         return KelScale::px(base, s);
     };
 
-    // Window.
+    // What the run's states read and write exists from here on, shown or not: the window's set-up, the
+    // title bar's widgets, the stack of frames and the widgets the behaviour writes into. Their styles,
+    // fonts, pictures, movies' labels and layouts come with the look, when the window is first shown.
     FramelessWindow::setUpUpdaterWindow(this, s);
-    const int w = width();
-    const int h = height();
 
-    // Background: coloured (or banner) upper part, white lower part, soft shadow.
+    m_pIconLabel = new QLabel(this);
+    m_pIconLabel->setObjectName(QStringLiteral("iconLabel"));
+    m_pIconLabel->setFixedSize(px(22), px(22));
+
+    m_pTitleLabel = new QLabel(this);
+    m_pTitleLabel->setObjectName(QStringLiteral("titleLabel"));
+    m_pTitleLabel->setFixedHeight(px(20));
+    m_pTitleLabel->setAlignment(Qt::AlignVCenter);
+
+    m_pMinBtn = new QPushButton(this);
+    m_pMinBtn->setObjectName(QStringLiteral("minBtn"));
+    m_pMinBtn->setFixedSize(px(24), px(24));
+    m_pCloseBtn = new QPushButton(this);
+    m_pCloseBtn->setObjectName(QStringLiteral("closeBtn"));
+    m_pCloseBtn->setFixedSize(px(24), px(24));
+    // The glyph pictures are the whole button: no bevel of the platform style behind them.
+    m_pMinBtn->setFlat(true);
+    m_pCloseBtn->setFlat(true);
+    connect(m_pMinBtn, &QPushButton::clicked, this, &KelUpdateMainPage::slotClickedMin);
+    connect(m_pCloseBtn, &QPushButton::clicked, this, &KelUpdateMainPage::slotClickedCloseBtn);
+
+    const int stackWidth = int(width() - 8 * s);
+    const int stackHeight = int(height() - 20 * s - 32 * s);
+    m_pStackedWidget = new QStackedWidget(this);
+    m_pStackedWidget->setObjectName(QStringLiteral("stackedWidget"));
+    m_pStackedWidget->setFixedHeight(stackHeight);
+    m_pStackedWidget->setFixedWidth(stackWidth);
+
+    m_sFrameStyle = QStringLiteral("QFrame{background-color:transparent;border:0px solid #dcdcdc;border-radius:2px}");
+    // Each frame is made inside the stack it is shown in: moving a widget to another parent later would
+    // polish its whole subtree a second time.
+    auto newFrame = [&](const char* name) {
+        auto* frame = new QFrame(m_pStackedWidget);
+        frame->setObjectName(QLatin1String(name));
+        frame->setFixedHeight(stackHeight);
+        frame->setFixedWidth(stackWidth);
+        return frame;
+    };
+    auto label = [](QWidget* parent, const char* name, const QString& text = QString()) {
+        auto* widget = new QLabel(parent);
+        widget->setObjectName(QLatin1String(name));
+        widget->setText(text);
+        return widget;
+    };
+
+    m_pDownloadingFrame = newFrame("downloadingFrame");
+    m_pDownloadNoticeLabel = label(m_pDownloadingFrame, "downloadNoticeLabel", QObject::tr("ID_SOFTWARE_DOWNLOADING"));
+    m_pPercentLabel = label(m_pDownloadingFrame, "percentLabel", QStringLiteral("0%"));
+    m_pProgressBar = new QProgressBar(m_pDownloadingFrame);
+    m_pProgressBar->setObjectName(QStringLiteral("progressBar"));
+    m_pProgressBar->setTextVisible(false);
+    m_pProgressBar->setRange(0, 100);
+    m_pProgressBar->setValue(0);
+    m_pDownloadErrorArea = new QWidget(m_pDownloadingFrame);
+    m_pDownloadErrorArea->setObjectName(QStringLiteral("downloadErrorArea"));
+    m_pDownloadErrorArea->setFixedSize(stackWidth, px(30));
+    m_pDownloadErrorArea->hide();
+
+    m_pSearchVerFrame = newFrame("searchVerFrame");
+    m_pSearchTipLabel = label(m_pSearchVerFrame, "searchTipLabel");
+    // The movies read nothing until they are started; only a shown frame starts its movie.
+    m_pSearchMovie = new QMovie(image("ID_SEARNING_WAIT.gif"), QByteArray(), this);
+    m_pSearchMovie->setObjectName(QStringLiteral("searchMovie"));
+    m_pSearchMovie->setScaledSize(QSize(px(54), px(54)));
+
+    m_pInstallingFrame = newFrame("installingFrame");
+    m_pInstallingLabel = label(m_pInstallingFrame, "installingLabel", QObject::tr("ID_INSTALLING_SOFT"));
+    m_pInstallingMovie = new QMovie(image("ID_INTALLING_WAIT.gif"), QByteArray(), this);
+    m_pInstallingMovie->setObjectName(QStringLiteral("installingMovie"));
+    m_pInstallingMovie->setScaledSize(QSize(px(15), px(15)));
+
+    m_pInstallFailedFrame = newFrame("installFailedFrame");
+    m_pInstallSuccessFrame = newFrame("installSuccessFrame");
+    m_pNewestFrame = newFrame("newestFrame");
+    m_pNewestTipLabel = label(m_pNewestFrame, "newestTipLabel", QObject::tr("ID_SOFTWARE_ISNEWEST_TIP"));
+    m_pFindNewFrame = newFrame("findNewFrame");
+    m_pNewVersionLabel = label(m_pFindNewFrame, "newVersionLabel");
+    m_pCurVersionLabel = label(m_pFindNewFrame, "curVersionLabel");
+    m_pNetErrorFrame = newFrame("netErrorFrame");
+    m_pAdjustTimeFrame = newFrame("adjustTimeFrame");
+
+    // The first frame a stack receives becomes current and is shown at once. The page always starts on
+    // searchVerFrame, so that frame goes in first and downloadingFrame is put before it: the order stays
+    // downloadingFrame, searchVerFrame, ...
+    m_pStackedWidget->addWidget(m_pSearchVerFrame);
+    m_pStackedWidget->insertWidget(0, m_pDownloadingFrame);
+    for (QFrame* frame : {m_pInstallingFrame, m_pInstallFailedFrame, m_pInstallSuccessFrame, m_pNewestFrame,
+                          m_pFindNewFrame, m_pNetErrorFrame, m_pAdjustTimeFrame}) {
+        m_pStackedWidget->addWidget(frame);
+    }
+}
+
+void KelUpdateMainPage::buildLook()
+{
+    KelSystemFont::restore();
+    m_bLookBuilt = true;
+    const double s = m_dScaleFactor;
+    auto px = [s](double base) {
+        return KelScale::px(base, s);
+    };
+
+    // Background: coloured (or banner) upper part, white lower part, soft shadow; beneath everything else.
     auto* background = FramelessWindow::addShadowedBackground(
         this, s, QStringLiteral("QFrame{background-color:transparent;border-radius:4px}"));
     background->setObjectName(QStringLiteral("backgroundFrame"));
+    // Made after the title bar and the stack, yet beneath them; its shadow beneath it.
+    background->lower();
+    if (auto* shadow = findChild<QWidget*>(QStringLiteral("shadowBackdrop"), Qt::FindDirectChildrenOnly))
+        shadow->lower();
 
     m_pTopFrame = new QFrame(background);
     m_pTopFrame->setObjectName(QStringLiteral("topFrame"));
     m_pTopFrame->setFixedSize(background->width(), int(background->height() - 120 * s));
-    m_pTopFrame->setStyleSheet(QString::fromLatin1(kTopFrameColorStyle).arg(m_sDefaultColor));
 
     auto* bottomFrame = new QFrame(background);
     bottomFrame->setObjectName(QStringLiteral("bottomFrame"));
@@ -86,30 +193,24 @@ void KelUpdateMainPage::buildWindow()
     backgroundLayout->addWidget(m_pTopFrame);
     backgroundLayout->addWidget(bottomFrame);
 
-    // Title bar.
-    m_pIconLabel = new QLabel(this);
-    m_pIconLabel->setObjectName(QStringLiteral("iconLabel"));
-    m_pIconLabel->setFixedSize(px(22), px(22));
+    // Keyboard and screen readers: the window and the glyph buttons carry names in the current language; Tab
+    // goes through the current frame's buttons only (Escape stands for the close button).
+    setAccessibleName(QObject::tr("ID_VERSION_UPDATA"));
+    m_pMinBtn->setAccessibleName(QObject::tr("ID_MINIMIZE"));
+    m_pCloseBtn->setAccessibleName(QObject::tr("ID_CLOSE"));
+    m_pMinBtn->setFocusPolicy(Qt::NoFocus);
+    m_pCloseBtn->setFocusPolicy(Qt::NoFocus);
+    m_pProgressBar->setAccessibleName(m_pDownloadNoticeLabel->text());
 
-    m_pTitleLabel = new QLabel(this);
-    m_pTitleLabel->setObjectName(QStringLiteral("titleLabel"));
-    m_pTitleLabel->setFixedHeight(px(20));
-    m_pTitleLabel->setAlignment(Qt::AlignVCenter);
-    m_pTitleLabel->setStyleSheet(QString::fromLatin1(kTitleColorStyle).arg(m_sDefaultColor).arg(16 * s));
+    // Title bar: its styles follow the banner and close states reached so far.
+    applyTitleStyles();
     setStyleFontFallback(m_pTitleLabel, 16 * s);
-
-    m_pMinBtn = new QPushButton(this);
-    m_pMinBtn->setObjectName(QStringLiteral("minBtn"));
-    m_pMinBtn->setFixedSize(px(24), px(24));
-    m_pCloseBtn = new QPushButton(this);
-    m_pCloseBtn->setObjectName(QStringLiteral("closeBtn"));
-    m_pCloseBtn->setFixedSize(px(24), px(24));
-    // The glyph pictures are the whole button: no bevel of the platform style behind them.
-    m_pMinBtn->setFlat(true);
-    m_pCloseBtn->setFlat(true);
     applyGlyphStyles();
-    connect(m_pMinBtn, &QPushButton::clicked, this, &KelUpdateMainPage::slotClickedMin);
-    connect(m_pCloseBtn, &QPushButton::clicked, this, &KelUpdateMainPage::slotClickedCloseBtn);
+    const QPixmap icon(m_sIconPath);
+    if (!icon.isNull()) {
+        const int iconSize = int(22 * s);
+        m_pIconLabel->setPixmap(icon.scaled(iconSize, iconSize, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    }
 
     auto* buttonBox = new QHBoxLayout;
     buttonBox->setSpacing(px(2));
@@ -124,26 +225,9 @@ void KelUpdateMainPage::buildWindow()
     titleRow->addWidget(m_pTitleLabel, 1);
     titleRow->addLayout(buttonBox);
 
-    // The stack of frames.
-    const int stackWidth = int(w - 8 * s);
-    const int stackHeight = int(h - 20 * s - 32 * s);
-    m_pStackedWidget = new QStackedWidget(this);
-    m_pStackedWidget->setObjectName(QStringLiteral("stackedWidget"));
-    m_pStackedWidget->setFixedHeight(stackHeight);
-    m_pStackedWidget->setFixedWidth(stackWidth);
-
-    m_sFrameStyle = QStringLiteral("QFrame{background-color:transparent;border:0px solid #dcdcdc;border-radius:2px}");
-    // Each frame is made inside the stack it is shown in: moving a styled widget to another parent later
-    // would polish its whole subtree a second time.
-    auto newFrame = [&](const char* name) {
-        auto* frame = new QFrame(m_pStackedWidget);
-        frame->setObjectName(QLatin1String(name));
-        frame->setFixedHeight(stackHeight);
-        frame->setFixedWidth(stackWidth);
-        frame->setStyleSheet(m_sFrameStyle);
-        return frame;
-    };
+    // The frames' contents.
     auto frameLayout = [&](QFrame* frame) {
+        frame->setStyleSheet(m_sFrameStyle);
         auto* layout = new QVBoxLayout(frame);
         layout->setContentsMargins(0, px(20), 0, px(48));
         layout->setSpacing(0);
@@ -170,16 +254,22 @@ void KelUpdateMainPage::buildWindow()
         label->setStyleSheet(style);
         return label;
     };
-    auto textLabel = [&](QWidget* frame, const QString& text, int height, const QString& style,
+    // A text label: either one of the page's own (already made, its text set) or a new one with the text.
+    auto styleText = [&](QLabel* label, int height, const QString& style, double fontSize,
                          Qt::Alignment alignment = Qt::AlignVCenter) {
-        auto* label = new QLabel(frame);
         label->setAlignment(alignment);
         if (height > 0) {
             label->setFixedHeight(px(height));
         }
-        label->setText(text);
         label->setStyleSheet(style);
+        setStyleFontFallback(label, fontSize * s);
         return label;
+    };
+    auto textLabel = [&](QWidget* frame, const QString& text, int height, const QString& style, double fontSize,
+                         Qt::Alignment alignment = Qt::AlignVCenter) {
+        auto* label = new QLabel(frame);
+        label->setText(text);
+        return styleText(label, height, style, fontSize, alignment);
     };
     auto toolButton = [&](QFrame* frame, const QString& text, const QString& style,
                           void (KelUpdateMainPage::*slot)(bool)) {
@@ -194,24 +284,18 @@ void KelUpdateMainPage::buildWindow()
     const QString transparent = QStringLiteral("background-color:transparent");
 
     // downloadingFrame (also the download-failure look).
-    m_pDownloadingFrame = newFrame("downloadingFrame");
     {
-        m_pDownloadNoticeLabel = textLabel(
-            m_pDownloadingFrame, QObject::tr("ID_SOFTWARE_DOWNLOADING"), 30,
-            QStringLiteral("QLabel{border:0px;background-color:#ffffff;font-family :Microsoft YaHei;font-size: %1px;"
-                           "color: #999999;}")
-                .arg(14 * s));
-        m_pDownloadNoticeLabel->setObjectName(QStringLiteral("downloadNoticeLabel"));
-        setStyleFontFallback(m_pDownloadNoticeLabel, 14 * s);
-        m_pPercentLabel = new QLabel(m_pDownloadingFrame);
-        m_pPercentLabel->setObjectName(QStringLiteral("percentLabel"));
-        m_pPercentLabel->setAlignment(Qt::AlignVCenter);
-        m_pPercentLabel->setText(QStringLiteral("0%"));
-        m_pPercentLabel->setStyleSheet(QStringLiteral("QLabel{border:0px; background-color:#ffffff;font-family "
-                                                      ":Microsoft YaHei;font-size: %1px;color: %2;}")
-                                           .arg(18 * s)
-                                           .arg(m_sBtnDefaultColor));
-        setStyleFontFallback(m_pPercentLabel, 18 * s);
+        styleText(m_pDownloadNoticeLabel, 30,
+                  QStringLiteral("QLabel{border:0px;background-color:#ffffff;font-family :Microsoft YaHei;font-size: "
+                                 "%1px;color: #999999;}")
+                      .arg(14 * s),
+                  14);
+        styleText(m_pPercentLabel, 0,
+                  QStringLiteral("QLabel{border:0px; background-color:#ffffff;font-family :Microsoft YaHei;font-size: "
+                                 "%1px;color: %2;}")
+                      .arg(18 * s)
+                      .arg(m_sBtnDefaultColor),
+                  18);
         // 50 wide, or as wide as "100%" where the font at hand is wider.
         m_pPercentLabel->ensurePolished();
         m_pPercentLabel->setFixedSize(
@@ -223,29 +307,20 @@ void KelUpdateMainPage::buildWindow()
         noticeRow->addWidget(m_pPercentLabel);
         noticeRow->addStretch();
 
-        m_pProgressBar = new QProgressBar(m_pDownloadingFrame);
-        m_pProgressBar->setObjectName(QStringLiteral("progressBar"));
         m_pProgressBar->setFixedHeight(px(12));
         m_pProgressBar->setFixedWidth(px(476));
-        m_pProgressBar->setStyleSheet(m_sProgressStyle);
-        m_pProgressBar->setTextVisible(false);
-        m_pProgressBar->setRange(0, 100);
-        m_pProgressBar->setValue(0);
         auto* progressRow = new QHBoxLayout;
         progressRow->setContentsMargins(0, 0, 0, 0);
         progressRow->addStretch();
         progressRow->addWidget(m_pProgressBar);
         progressRow->addStretch();
 
-        m_pDownloadErrorArea = new QWidget(m_pDownloadingFrame);
-        m_pDownloadErrorArea->setObjectName(QStringLiteral("downloadErrorArea"));
-        m_pDownloadErrorArea->setFixedSize(stackWidth, px(30));
         QLabel* errorMark = picture(m_pDownloadErrorArea, "ID_ERROR.png", 12, QString());
         QLabel* errorText = textLabel(m_pDownloadErrorArea, QObject::tr("ID_DOWNLOAD_FAIL"), 20,
                                       QStringLiteral("QLabel{border:0px;background-color:#ffffff;font-family "
                                                      ":Microsoft YaHei;font-size: %1px;color: #555555;}")
-                                          .arg(12 * s));
-        setStyleFontFallback(errorText, 12 * s);
+                                          .arg(12 * s),
+                                      12);
         const QString linkStyle = QStringLiteral("QPushButton{border:0px;background-color:transparent;font-family "
                                                  ":Microsoft YaHei;font-size: %1px;color: %2;}")
                                       .arg(12 * s)
@@ -259,11 +334,15 @@ void KelUpdateMainPage::buildWindow()
             button->setText(text);
             button->ensurePolished();
             button->setFixedWidth(qMax(px(50), button->sizeHint().width()));
+            // Reached by Tab, like the frames' other buttons; a click does not leave a focus mark.
+            button->setFocusPolicy(Qt::TabFocus);
             connect(button, &QPushButton::clicked, this, slot);
             return button;
         };
         QPushButton* retryLink = link(QObject::tr("ID_RETRY_AGAIN"), &KelUpdateMainPage::slotClickedDownloadNow);
         retryLink->setObjectName(QStringLiteral("retryLink"));
+        m_pRetryLink = retryLink;
+        m_pDownloadFailText = errorText;
         QPushButton* laterLink = link(QObject::tr("ID_DO_NEXTTIME"), &KelUpdateMainPage::slotClickedCloseBtn);
         laterLink->setObjectName(QStringLiteral("laterLink"));
         auto* errorRow = new QHBoxLayout(m_pDownloadErrorArea);
@@ -274,22 +353,20 @@ void KelUpdateMainPage::buildWindow()
         errorRow->addWidget(retryLink);
         errorRow->addStretch();
         errorRow->addWidget(laterLink);
-        m_pDownloadErrorArea->hide();
 
+        m_mainTexts.insert(m_pDownloadingFrame, m_pDownloadNoticeLabel);
         m_pDownloadLayout = frameLayout(m_pDownloadingFrame);
         m_pDownloadLayout->addStretch();
         m_pDownloadLayout->addLayout(noticeRow);
         m_pDownloadLayout->addSpacing(px(10));
         m_pDownloadLayout->addLayout(progressRow);
         m_pDownloadLayout->addWidget(m_pDownloadErrorArea);
+        // The normal or the failure look, whichever the run has reached.
+        applyDownloadLook();
     }
 
     // searchVerFrame.
-    m_pSearchVerFrame = newFrame("searchVerFrame");
     {
-        m_pSearchMovie = new QMovie(image("ID_SEARNING_WAIT.gif"), QByteArray(), this);
-        m_pSearchMovie->setObjectName(QStringLiteral("searchMovie"));
-        m_pSearchMovie->setScaledSize(QSize(px(54), px(54)));
         auto* movieLabel = new QLabel(m_pSearchVerFrame);
         movieLabel->setObjectName(QStringLiteral("searchMovieLabel"));
         movieLabel->setScaledContents(true);
@@ -298,14 +375,12 @@ void KelUpdateMainPage::buildWindow()
         movieLabel->setStyleSheet(transparent);
         movieLabel->setMovie(m_pSearchMovie);
 
-        QLabel* searching = textLabel(m_pSearchVerFrame, QObject::tr("ID_VERSION_SEARCHING"), 33, m_sBigLabelStyle);
-        setStyleFontFallback(searching, 20 * s);
-        m_pSearchTipLabel =
-            textLabel(m_pSearchVerFrame, QString(), 20, m_sSmallLabelStyle, Qt::AlignHCenter | Qt::AlignVCenter);
-        m_pSearchTipLabel->setObjectName(QStringLiteral("searchTipLabel"));
-        setStyleFontFallback(m_pSearchTipLabel, 14 * s);
+        QLabel* searching = textLabel(m_pSearchVerFrame, QObject::tr("ID_VERSION_SEARCHING"), 33, m_sBigLabelStyle, 20);
+        styleText(m_pSearchTipLabel, 20, m_sSmallLabelStyle, 14, Qt::AlignHCenter | Qt::AlignVCenter);
         QToolButton* known = toolButton(m_pSearchVerFrame, QObject::tr("ID_KNOWN"), m_sPrimaryButtonStyle,
                                         &KelUpdateMainPage::slotClickedMin);
+        m_mainButtons.insert(m_pSearchVerFrame, known);
+        m_mainTexts.insert(m_pSearchVerFrame, searching);
 
         QVBoxLayout* layout = frameLayout(m_pSearchVerFrame);
         layout->addLayout(row(movieLabel));
@@ -317,21 +392,17 @@ void KelUpdateMainPage::buildWindow()
     }
 
     // installingFrame.
-    m_pInstallingFrame = newFrame("installingFrame");
     {
+        m_pInstallingFrame->setStyleSheet(m_sFrameStyle);
         const QString textStyle = QStringLiteral("QLabel{border:0px;background-color:transparent;font-family "
                                                  ":Microsoft YaHei;font-size: %1px;color: #999999;}")
                                       .arg(16 * s);
-        m_pInstallingMovie = new QMovie(image("ID_INTALLING_WAIT.gif"), QByteArray(), this);
-        m_pInstallingMovie->setObjectName(QStringLiteral("installingMovie"));
-        m_pInstallingMovie->setScaledSize(QSize(px(15), px(15)));
         auto* spinner = new QLabel(m_pInstallingFrame);
         spinner->setObjectName(QStringLiteral("installingMovieLabel"));
         spinner->setFixedSize(px(15), px(15));
         spinner->setMovie(m_pInstallingMovie);
-        m_pInstallingLabel = textLabel(m_pInstallingFrame, QObject::tr("ID_INSTALLING_SOFT"), 28, textStyle);
-        setStyleFontFallback(m_pInstallingLabel, 16 * s);
-        m_pInstallingLabel->setObjectName(QStringLiteral("installingLabel"));
+        styleText(m_pInstallingLabel, 28, textStyle, 16);
+        m_mainTexts.insert(m_pInstallingFrame, m_pInstallingLabel);
 
         auto* spinnerRow = new QHBoxLayout;
         spinnerRow->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
@@ -349,15 +420,15 @@ void KelUpdateMainPage::buildWindow()
     }
 
     // installFailedFrame, installSuccessFrame, netErrorFrame, adjustTimeFrame: picture, one line, one button.
-    auto resultFrame = [&](const char* name, const char* pictureName, int pictureSize, const char* textKey,
+    auto resultFrame = [&](QFrame* frame, const char* pictureName, int pictureSize, const char* textKey,
                            int textRowMargin, const char* buttonKey) {
-        QFrame* frame = newFrame(name);
         QLabel* pictureLabel = picture(frame, pictureName, pictureSize, m_sBigLabelStyle);
-        QLabel* text = textLabel(frame, QObject::tr(textKey), 30, m_sBigLabelStyle);
-        setStyleFontFallback(text, 20 * s);
+        QLabel* text = textLabel(frame, QObject::tr(textKey), 30, m_sBigLabelStyle, 20);
         QToolButton* button =
             toolButton(frame, QObject::tr(buttonKey), m_sPrimaryButtonStyle, &KelUpdateMainPage::slotClickedCloseBtn);
         button->setObjectName(QStringLiteral("resultButton"));
+        m_mainButtons.insert(frame, button);
+        m_mainTexts.insert(frame, text);
 
         QHBoxLayout* textRow = centred(row(text), Qt::AlignHCenter | Qt::AlignVCenter);
         textRow->setContentsMargins(0, textRowMargin, 0, textRowMargin);
@@ -366,27 +437,21 @@ void KelUpdateMainPage::buildWindow()
         layout->addLayout(textRow);
         layout->addStretch();
         layout->addLayout(centred(row(button)));
-        return std::make_pair(frame, button);
+        return button;
     };
-    auto installFailed =
-        resultFrame("installFailedFrame", "ID_FAIL.png", 84, "ID_SOFTWARE_UPDATE_FAIL", px(10), "ID_DO_NEXTTIME");
-    m_pInstallFailedFrame = installFailed.first;
-    installFailed.second->setProperty("ID", QStringLiteral("ID_INSTALL_NEXT"));
-    m_pInstallSuccessFrame =
-        resultFrame("installSuccessFrame", "ID_SUCCESS.png", 72, "ID_SOFTWARE_UPDATE_SUCCESS", 10, "ID_FINISHED").first;
+    resultFrame(m_pInstallFailedFrame, "ID_FAIL.png", 84, "ID_SOFTWARE_UPDATE_FAIL", px(10), "ID_DO_NEXTTIME")
+        ->setProperty("ID", QStringLiteral("ID_INSTALL_NEXT"));
+    resultFrame(m_pInstallSuccessFrame, "ID_SUCCESS.png", 72, "ID_SOFTWARE_UPDATE_SUCCESS", 10, "ID_FINISHED");
 
     // newestFrame.
-    m_pNewestFrame = newFrame("newestFrame");
     {
         QLabel* pictureLabel = picture(m_pNewestFrame, "ID_SUCCESS.png", 72, transparent);
-        QLabel* newest = textLabel(m_pNewestFrame, QObject::tr("ID_SOFTWARE_ISNEWEST"), 33, m_sBigLabelStyle);
-        setStyleFontFallback(newest, 20 * s);
-        m_pNewestTipLabel = textLabel(m_pNewestFrame, QObject::tr("ID_SOFTWARE_ISNEWEST_TIP"), 20, m_sSmallLabelStyle,
-                                      Qt::AlignHCenter | Qt::AlignVCenter);
-        m_pNewestTipLabel->setObjectName(QStringLiteral("newestTipLabel"));
-        setStyleFontFallback(m_pNewestTipLabel, 14 * s);
+        QLabel* newest = textLabel(m_pNewestFrame, QObject::tr("ID_SOFTWARE_ISNEWEST"), 33, m_sBigLabelStyle, 20);
+        styleText(m_pNewestTipLabel, 20, m_sSmallLabelStyle, 14, Qt::AlignHCenter | Qt::AlignVCenter);
         QToolButton* known = toolButton(m_pNewestFrame, QObject::tr("ID_KNOWN"), m_sPrimaryButtonStyle,
                                         &KelUpdateMainPage::slotClickedCloseBtn);
+        m_mainButtons.insert(m_pNewestFrame, known);
+        m_mainTexts.insert(m_pNewestFrame, newest);
 
         QVBoxLayout* layout = frameLayout(m_pNewestFrame);
         layout->addLayout(row(pictureLabel));
@@ -398,19 +463,12 @@ void KelUpdateMainPage::buildWindow()
     }
 
     // findNewFrame.
-    m_pFindNewFrame = newFrame("findNewFrame");
     {
         QLabel* pictureLabel = picture(m_pFindNewFrame, "ID_WARNING.png", 84, transparent);
-        QLabel* latest = textLabel(m_pFindNewFrame, QObject::tr("ID_SOFTWARE_FINDNEW"), 33, m_sBigLabelStyle);
-        setStyleFontFallback(latest, 20 * s);
-        m_pNewVersionLabel = textLabel(m_pFindNewFrame, QString(), 0, m_sBigLabelStyle);
-        setStyleFontFallback(m_pNewVersionLabel, 20 * s);
-        m_pNewVersionLabel->setObjectName(QStringLiteral("newVersionLabel"));
-        QLabel* current = textLabel(m_pFindNewFrame, QObject::tr("ID_SOFTWARE_CURRENT"), 20, m_sSmallLabelStyle);
-        setStyleFontFallback(current, 14 * s);
-        m_pCurVersionLabel = textLabel(m_pFindNewFrame, QString(), 0, m_sSmallLabelStyle);
-        setStyleFontFallback(m_pCurVersionLabel, 14 * s);
-        m_pCurVersionLabel->setObjectName(QStringLiteral("curVersionLabel"));
+        QLabel* latest = textLabel(m_pFindNewFrame, QObject::tr("ID_SOFTWARE_FINDNEW"), 33, m_sBigLabelStyle, 20);
+        styleText(m_pNewVersionLabel, 0, m_sBigLabelStyle, 20);
+        QLabel* current = textLabel(m_pFindNewFrame, QObject::tr("ID_SOFTWARE_CURRENT"), 20, m_sSmallLabelStyle, 14);
+        styleText(m_pCurVersionLabel, 0, m_sSmallLabelStyle, 14);
         QToolButton* later = toolButton(m_pFindNewFrame, QObject::tr("ID_DO_NEXTTIME"), m_sSecondaryButtonStyle,
                                         &KelUpdateMainPage::slotClickedCloseBtn);
         later->setObjectName(QStringLiteral("laterButton"));
@@ -418,6 +476,8 @@ void KelUpdateMainPage::buildWindow()
                                          &KelUpdateMainPage::slotClickedDownloadNow);
         update->setObjectName(QStringLiteral("updateButton"));
         update->setProperty("ID", QStringLiteral("ID_UPDATE_NOW"));
+        m_mainButtons.insert(m_pFindNewFrame, update);
+        m_mainTexts.insert(m_pFindNewFrame, latest);
 
         QHBoxLayout* latestRow = centred(row(latest, m_pNewVersionLabel), Qt::AlignHCenter | Qt::AlignVCenter);
         latestRow->setSpacing(px(5));
@@ -435,19 +495,8 @@ void KelUpdateMainPage::buildWindow()
         layout->addLayout(buttonRow);
     }
 
-    m_pNetErrorFrame = resultFrame("netErrorFrame", "ID_FAIL.png", 72, "ID_INTER_NETWORK_ERROR", 10, "ID_KNOWN").first;
-    m_pAdjustTimeFrame =
-        resultFrame("adjustTimeFrame", "ID_FAIL.png", 72, "ID_ADJUST_SYSTEM_TIME", 10, "ID_KNOWN").first;
-
-    // The first frame a stack receives becomes current and is laid out at once. The page always starts on
-    // searchVerFrame, so that frame goes in first and downloadingFrame is put before it: the order stays
-    // downloadingFrame, searchVerFrame, ... and the downloading frame is laid out when it is first shown.
-    m_pStackedWidget->addWidget(m_pSearchVerFrame);
-    m_pStackedWidget->insertWidget(0, m_pDownloadingFrame);
-    for (QFrame* frame : {m_pInstallingFrame, m_pInstallFailedFrame, m_pInstallSuccessFrame, m_pNewestFrame,
-                          m_pFindNewFrame, m_pNetErrorFrame, m_pAdjustTimeFrame}) {
-        m_pStackedWidget->addWidget(frame);
-    }
+    resultFrame(m_pNetErrorFrame, "ID_FAIL.png", 72, "ID_INTER_NETWORK_ERROR", 10, "ID_KNOWN");
+    resultFrame(m_pAdjustTimeFrame, "ID_FAIL.png", 72, "ID_ADJUST_SYSTEM_TIME", 10, "ID_KNOWN");
 
     // Page layout.
     auto* pageLayout = new QVBoxLayout(this);
@@ -457,10 +506,96 @@ void KelUpdateMainPage::buildWindow()
     pageLayout->addLayout(titleRow);
     pageLayout->addSpacing(px(10));
     pageLayout->addWidget(m_pStackedWidget);
+
+    // The focus mark takes the scheme's button colour (the title bar's where a custom scheme gives none).
+    QColor markColor(m_sBtnDefaultColor);
+    if (!markColor.isValid())
+        markColor = QColor(m_sDefaultColor);
+    if (!markColor.isValid())
+        markColor = QColor(QStringLiteral("#1890FF"));
+    m_pFocusMark = new KelFocusMark(this, m_pStackedWidget, markColor);
+}
+
+QAbstractButton* KelUpdateMainPage::mainButton() const
+{
+    QWidget* const frame = m_pStackedWidget ? m_pStackedWidget->currentWidget() : nullptr;
+    if (frame == m_pDownloadingFrame)
+        return m_pDownloadErrorArea->isHidden() ? nullptr : m_pRetryLink;
+    return m_mainButtons.value(frame);
+}
+
+QLabel* KelUpdateMainPage::mainText() const
+{
+    QWidget* const frame = m_pStackedWidget ? m_pStackedWidget->currentWidget() : nullptr;
+    if (frame == m_pDownloadingFrame && !m_pDownloadErrorArea->isHidden())
+        return m_pDownloadFailText;
+    return m_mainTexts.value(frame);
+}
+
+void KelUpdateMainPage::enterState()
+{
+    if (!m_bLookBuilt)
+        return;
+    // The window itself keeps the focus, no button: Enter then means the new frame's main button, and the
+    // window system's activation does not hand the focus to the first button either.
+    QWidget* const focused = focusWidget();
+    if (!focused || (focused != this && isAncestorOf(focused)))
+        setFocus(Qt::OtherFocusReason);
+    if (!isVisible())
+        return;
+    if (QLabel* text = mainText()) {
+        QAccessibleEvent announcement(text, QAccessible::Alert);
+        QAccessible::updateAccessibility(&announcement);
+    }
+}
+
+void KelUpdateMainPage::applyDownloadLook()
+{
+    // The failure look goes with the failure row: the fail-coloured bar and the row's room at the bottom.
+    const bool failed = !m_pDownloadErrorArea->isHidden();
+    if (m_bLookBuilt) {
+        restyle(m_pProgressBar, failed ? m_sProgressFailStyle : m_sProgressStyle);
+        m_pDownloadLayout->setContentsMargins(0, int(20 * m_dScaleFactor), 0, int((failed ? 18 : 48) * m_dScaleFactor));
+    }
+}
+
+void KelUpdateMainPage::updateMovies()
+{
+    // A movie runs only while its frame can be seen: the look is built, the window is shown and not
+    // minimised, and the frame is the current one.
+    const bool seen = m_bLookBuilt && isVisible() && !isMinimized();
+    QWidget* const current = m_pStackedWidget ? m_pStackedWidget->currentWidget() : nullptr;
+    for (auto movie :
+         {std::make_pair(m_pSearchMovie, m_pSearchVerFrame), std::make_pair(m_pInstallingMovie, m_pInstallingFrame)}) {
+        if (!movie.first)
+            continue;
+        const bool run = seen && current == movie.second;
+        if (run && movie.first->state() != QMovie::Running)
+            movie.first->start();
+        else if (!run && movie.first->state() != QMovie::NotRunning)
+            movie.first->stop();
+    }
+}
+
+void KelUpdateMainPage::setVisible(bool visible)
+{
+    if (visible && !m_bLookBuilt && m_pStackedWidget)
+        buildLook();
+    QWidget::setVisible(visible);
+    updateMovies();
+}
+
+void KelUpdateMainPage::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        updateMovies();
 }
 
 void KelUpdateMainPage::applyGlyphStyles()
 {
+    if (!m_bLookBuilt)
+        return;
     const bool light = m_sColorType == QLatin1String("2");
     restyle(m_pMinBtn, light ? m_sMinBtnLightStyle : m_sMinBtnDarkStyle);
     // A disabled close button keeps its grey glyph until it is enabled again.
@@ -473,6 +608,8 @@ void KelUpdateMainPage::applyGlyphStyles()
 
 void KelUpdateMainPage::applyTitleStyles()
 {
+    if (!m_bLookBuilt)
+        return;
     if (m_bTitleBanner) {
         restyle(m_pTitleLabel, QString::fromLatin1(kTitleBannerStyle).arg(16 * m_dScaleFactor).arg(m_sDefaultColor));
         restyle(m_pTopFrame, QString::fromLatin1(kTopFrameBannerStyle).arg(m_sBackPicAddr));
@@ -497,11 +634,10 @@ void KelUpdateMainPage::setTitleBanner(bool banner)
 void KelUpdateMainPage::setCloseEnabled(bool enabled)
 {
     m_pCloseBtn->setEnabled(enabled);
+    // A disabled close button takes the grey glyph.
     applyGlyphStyles();
     if (enabled) {
         applyTitleStyles();
-    } else {
-        restyle(m_pCloseBtn, m_sCloseBtnDisabledStyle);
     }
 }
 

@@ -8,11 +8,13 @@
 #include "update/kelupdatedata.h"
 #include "update/servicewait.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QMovie>
@@ -84,11 +86,8 @@ void KelUpdateMainPage::setParam(QJsonObject param)
     applyColorScheme();
     buildWindow();
 
-    const int iconSize = int(22 * m_dScaleFactor);
-    const QPixmap icon(QCoreApplication::applicationDirPath() + QStringLiteral("/") + appString("iconpath"));
-    if (!icon.isNull()) {
-        m_pIconLabel->setPixmap(icon.scaled(iconSize, iconSize, Qt::IgnoreAspectRatio, Qt::FastTransformation));
-    }
+    // Shown scaled to 22 x 22 (scaled) in the title bar once the window is shown.
+    m_sIconPath = QCoreApplication::applicationDirPath() + QStringLiteral("/") + appString("iconpath");
 
     m_pTitleLabel->setText(m_pUpdateData->launchValue(QStringLiteral("projectName")));
 
@@ -122,6 +121,7 @@ void KelUpdateMainPage::showPageWindow()
     if (m_bNeedUI) {
         show();
     }
+    enterState();
 }
 
 void KelUpdateMainPage::showSearchVerFrame()
@@ -129,7 +129,7 @@ void KelUpdateMainPage::showSearchVerFrame()
     setTitleBanner(false);
     qDebug() << "KelUpdateMainPage showSearchVerFrame";
     m_pStackedWidget->setCurrentWidget(m_pSearchVerFrame);
-    m_pSearchMovie->start();
+    updateMovies();
     showPageWindow();
 }
 
@@ -151,10 +151,10 @@ void KelUpdateMainPage::showDowndingFrame(bool mainApp)
     m_pStackedWidget->setCurrentWidget(m_pDownloadingFrame);
     m_pDownloadNoticeLabel->setText(mainApp ? QObject::tr("ID_SOFTWARE_DOWNLOADING_NOTICE_MAIN")
                                             : QObject::tr("ID_SOFTWARE_DOWNLOADING_NOTICE_REF"));
+    m_pProgressBar->setAccessibleName(m_pDownloadNoticeLabel->text());
     setProgress(0);
-    m_pProgressBar->setStyleSheet(m_sProgressStyle);
     m_pDownloadErrorArea->hide();
-    m_pDownloadLayout->setContentsMargins(0, int(20 * m_dScaleFactor), 0, int(48 * m_dScaleFactor));
+    applyDownloadLook();
     showPageWindow();
 }
 
@@ -164,9 +164,8 @@ void KelUpdateMainPage::showDownloadFailedFrame()
     setCloseEnabled(true);
     qDebug() << "KelUpdateMainPage showDownloadFailedFrame";
     m_pStackedWidget->setCurrentWidget(m_pDownloadingFrame);
-    m_pProgressBar->setStyleSheet(m_sProgressFailStyle);
-    m_pDownloadLayout->setContentsMargins(0, int(20 * m_dScaleFactor), 0, int(18 * m_dScaleFactor));
     m_pDownloadErrorArea->show();
+    applyDownloadLook();
     showPageWindow();
 }
 
@@ -177,7 +176,7 @@ void KelUpdateMainPage::showInstallingFrame(bool mainApp)
     qDebug() << "KelUpdateMainPage showInstallingFrame";
     m_pStackedWidget->setCurrentWidget(m_pInstallingFrame);
     m_pInstallingLabel->setText(mainApp ? QObject::tr("ID_INSTALLING_SOFT") : QObject::tr("ID_INSTALLING_SOFT_REFER"));
-    m_pInstallingMovie->start();
+    updateMovies();
     showPageWindow();
 }
 
@@ -186,7 +185,7 @@ void KelUpdateMainPage::showInstallFailedFrame()
     setTitleBanner(false);
     qDebug() << "KelUpdateMainPage showInstallFailedFrame";
     m_pStackedWidget->setCurrentWidget(m_pInstallFailedFrame);
-    m_pInstallingMovie->stop();
+    updateMovies();
     showPageWindow();
 }
 
@@ -195,7 +194,7 @@ void KelUpdateMainPage::showInstallSucessFrame()
     setTitleBanner(false);
     qDebug() << "KelUpdateMainPage showInstallSucessFrame";
     m_pStackedWidget->setCurrentWidget(m_pInstallSuccessFrame);
-    m_pInstallingMovie->stop();
+    updateMovies();
     showPageWindow();
 }
 
@@ -360,6 +359,32 @@ void KelUpdateMainPage::mouseReleaseEvent(QMouseEvent* event)
 {
     Q_UNUSED(event)
     m_bDragging = false;
+}
+
+void KelUpdateMainPage::keyPressEvent(QKeyEvent* event)
+{
+    // The focused button handles Space itself; what it leaves (and what reaches the page with no button
+    // focused) comes here.
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        auto* focused = qobject_cast<QAbstractButton*>(focusWidget());
+        QAbstractButton* const button =
+            focused && focused->isVisible() && isAncestorOf(focused) ? focused : mainButton();
+        if (button)
+            button->click();
+        event->accept();
+        return;
+    }
+    case Qt::Key_Escape:
+        // Exactly a click on the close button: nothing while it is disabled.
+        if (m_pCloseBtn)
+            m_pCloseBtn->click();
+        event->accept();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 void KelUpdateMainPage::closeEvent(QCloseEvent* event)

@@ -1,6 +1,7 @@
 #ifndef TAVIX_KELUPDATEMAINPAGE_H
 #define TAVIX_KELUPDATEMAINPAGE_H
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPoint>
@@ -10,12 +11,16 @@
 class IKelNetWorkManager;
 class IKelWideAreaNetManager;
 class KelColorScheme;
+class KelFocusMark;
 class KelIPC;
 class KelStopDownloadWidget;
 class KelUpdateData;
+class QAbstractButton;
 class ServiceWait;
 class QCloseEvent;
+class QEvent;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QMouseEvent;
 class QMovie;
@@ -105,13 +110,30 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Keyboard: Enter presses the focused button, or with none the current frame's main button; Escape is a
+    // click on closeBtn.
+    void keyPressEvent(QKeyEvent* event) override;
+    // The look is built when the window is first shown; a movie runs only while its frame can be seen.
+    void setVisible(bool visible) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void fillDefaultColorScheme();
     void adoptColorScheme(const KelColorScheme& scheme);
     void showPageWindow();
+    // The styled contents of the window: background, styles, fonts, pictures, the movies' labels and the
+    // layouts. Everything they show follows the state the run has reached, so a window shown late looks as
+    // one built at once.
+    void buildLook();
     void applyGlyphStyles();
     void applyTitleStyles();
+    void applyDownloadLook();
+    void updateMovies();
+    // The current frame's main button and main text (null where it has none).
+    QAbstractButton* mainButton() const;
+    QLabel* mainText() const;
+    // A new state: no button keeps the keyboard focus, and screen readers hear the frame's main text.
+    void enterState();
 
     // Requests to the update service, and the service's reports.
     void checkVersionToServer();
@@ -179,6 +201,16 @@ private:
     QLabel* m_pCurVersionLabel = nullptr;
     QLabel* m_pNewestTipLabel = nullptr;
     bool m_bTitleBanner = false;
+    bool m_bLookBuilt = false;
+    // Per frame, the button Enter presses and the text a state change announces (the downloading frame's
+    // failure look has its own, below).
+    QHash<QWidget*, QAbstractButton*> m_mainButtons;
+    QHash<QWidget*, QLabel*> m_mainTexts;
+    QAbstractButton* m_pRetryLink = nullptr;
+    QLabel* m_pDownloadFailText = nullptr;
+    KelFocusMark* m_pFocusMark = nullptr;
+    // The product icon, read when the look is built.
+    QString m_sIconPath;
 
     // Look: colour set and prepared style texts.
     QString m_sColorType;

@@ -3,12 +3,19 @@
 #include "app/instanceframereader.h"
 #include "app/singleinstanceapplication.h"
 #include "childprocess.h"
+#include "platform/platform.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QHostInfo>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
+
+#if !defined(Q_OS_WIN)
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -41,6 +48,13 @@ private slots:
     void differentKeysRunSideBySide();
     void killedInstanceFreesTheKey();
     void burstGivesOneRunningInstance();
+    void lockFileContentIsNotTrusted_data();
+    void lockFileContentIsNotTrusted();
+    void keyBelongsToTheSystemsUser_data();
+    void keyBelongsToTheSystemsUser();
+    void handOverWorksWhateverTheTemporaryFolder_data();
+    void handOverWorksWhateverTheTemporaryFolder();
+    void listenFailureIsLogged();
 
 private:
     QString writeMessage(const QString& message);
@@ -113,7 +127,7 @@ void TestSingleInstanceApplication::brokenPeerIsDropped()
     QSignalSpy received(m_app, &SingleInstanceApplication::messageReceived);
     {
         QLocalSocket peer;
-        peer.connectToServer(SingleInstanceApplication::instanceName(m_app->key()));
+        peer.connectToServer(SingleInstanceApplication::serverName(m_app->key()));
         QVERIFY(peer.waitForConnected(2000));
         peer.write(garbage);
         QVERIFY(peer.waitForBytesWritten(2000));
@@ -155,8 +169,8 @@ void TestSingleInstanceApplication::killedInstanceFreesTheKey()
         QCOMPARE(first.process().exitStatus(), QProcess::CrashExit);
     }
     // The dead instance left its lock file and server name behind.
-    const QString name = SingleInstanceApplication::instanceName(key);
-    QVERIFY(QFile::exists(QDir::tempPath() + QLatin1Char('/') + name + QStringLiteral(".lock")));
+    QVERIFY(QFile::exists(SingleInstanceApplication::lockFilePath(key)));
+    QVERIFY(QFileInfo::exists(SingleInstanceApplication::serverName(key)));
 
     ChildProcess next(QStringLiteral(INSTANCE_HELPER), {key});
     QTRY_COMPARE(next.outputLines(), QList<QByteArray>{"primary"});
@@ -165,8 +179,13 @@ void TestSingleInstanceApplication::killedInstanceFreesTheKey()
     QCOMPARE(forwarder.outputLines(), QList<QByteArray>{"sent 1"});
     QTRY_COMPARE(next.outputLines(), (QList<QByteArray>{"primary", messageLine(QStringLiteral("to the new one"))}));
     QVERIFY(next.finishCleanly(5000));
-    // A clean end leaves nothing behind.
-    QVERIFY(!QFile::exists(QDir::tempPath() + QLatin1Char('/') + name + QStringLiteral(".lock")));
+    // A clean end takes its server away; the lock file stays (removing it could let two processes lock
+    // two different files) and holds no one up.
+    QVERIFY(!QFileInfo::exists(SingleInstanceApplication::serverName(key)));
+    ChildProcess after(QStringLiteral(INSTANCE_HELPER), {key});
+    QTRY_COMPARE(after.outputLines(), QList<QByteArray>{"primary"});
+    QVERIFY(after.finishCleanly(5000));
+    QFile::remove(SingleInstanceApplication::lockFilePath(key));
 }
 
 void TestSingleInstanceApplication::burstGivesOneRunningInstance()
@@ -205,6 +224,133 @@ void TestSingleInstanceApplication::burstGivesOneRunningInstance()
     std::sort(expected.begin() + 1, expected.end());
     QCOMPARE(lines, expected);
     QVERIFY(running->finishCleanly(5000));
+}
+
+void TestSingleInstanceApplication::lockFileContentIsNotTrusted_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    const QByteArray thisHost = QHostInfo::localHostName().toUtf8();
+    const QByteArray livePid = QByteArray::number(QCoreApplication::applicationPid());
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("garbage") << QByteArray("\xff\xfe not a lock \x01\n\n\n\n");
+    QTest::newRow("names another host") << QByteArray("4242\ninstancehelper\nclassroom-pc-17\n");
+    QTest::newRow("names a live process here")
+        << livePid + "\n" + QCoreApplication::applicationName().toUtf8() + "\n" + thisHost + "\n";
+}
+
+void TestSingleInstanceApplication::lockFileContentIsNotTrusted()
+{
+    QFETCH(QByteArray, content);
+    const QString key = uniqueKey("lockfile");
+    const QString lockPath = SingleInstanceApplication::lockFilePath(key);
+    QVERIFY(QDir().mkpath(QFileInfo(lockPath).path()));
+    {
+        QFile lock(lockPath);
+        QVERIFY(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(lock.write(content), qint64(content.size()));
+    }
+    // Whatever the file says, nobody holds the lock: the start becomes the running instance and takes
+    // the next start's message.
+    ChildProcess first(QStringLiteral(INSTANCE_HELPER), {key});
+    QTRY_COMPARE_WITH_TIMEOUT(first.outputLines(), QList<QByteArray>{"primary"}, 4000);
+    ChildProcess forwarder(QStringLiteral(INSTANCE_HELPER), {key, writeMessage(QStringLiteral("after the lock"))});
+    QTRY_VERIFY_WITH_TIMEOUT(!forwarder.isRunning(), 10000);
+    QCOMPARE(forwarder.outputLines(), QList<QByteArray>{"sent 1"});
+    QTRY_COMPARE(first.outputLines(), (QList<QByteArray>{"primary", messageLine(QStringLiteral("after the lock"))}));
+    QVERIFY(first.finishCleanly(5000));
+    QFile::remove(lockPath);
+}
+
+void TestSingleInstanceApplication::keyBelongsToTheSystemsUser_data()
+{
+    QTest::addColumn<QStringList>("unset");
+    QTest::addColumn<QStringList>("set"); // NAME=value
+    QTest::newRow("USER unset") << QStringList{"USER"} << QStringList();
+    QTest::newRow("USER and USERNAME unset") << QStringList{"USER", "USERNAME"} << QStringList();
+    QTest::newRow("another USER") << QStringList() << QStringList{"USER=somebody-else"};
+    QTest::newRow("another HOME") << QStringList() << QStringList{"HOME=/nonexistent/elsewhere"};
+}
+
+void TestSingleInstanceApplication::keyBelongsToTheSystemsUser()
+{
+    QFETCH(QStringList, unset);
+    QFETCH(QStringList, set);
+    // The second start of the same user and key, with a different environment, still finds this instance.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : unset)
+        environment.remove(name);
+    for (const QString& pair : set)
+        environment.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+    QSignalSpy received(m_app, &SingleInstanceApplication::messageReceived);
+    ChildProcess second(QStringLiteral(INSTANCE_HELPER), {m_app->key(), writeMessage(QStringLiteral("same user"))},
+                        environment);
+    QTRY_VERIFY_WITH_TIMEOUT(!second.isRunning(), 10000);
+    QCOMPARE(second.outputLines(), QList<QByteArray>{"sent 1"});
+    QCOMPARE(received.count(), 1);
+    QCOMPARE(received.at(0).at(0).toString(), QStringLiteral("same user"));
+}
+
+void TestSingleInstanceApplication::handOverWorksWhateverTheTemporaryFolder_data()
+{
+    QTest::addColumn<QString>("tmpdir");
+    QTest::newRow("unset") << QString();
+    QTest::newRow("short") << m_dir.path();
+    // Far above what a local socket's path may hold (108 bytes on Linux).
+    QTest::newRow("long") << m_dir.filePath(QString(60, QLatin1Char('t')) + QLatin1Char('/') +
+                                            QString(60, QLatin1Char('m')) + QLatin1Char('/') +
+                                            QString(60, QLatin1Char('p')));
+}
+
+void TestSingleInstanceApplication::handOverWorksWhateverTheTemporaryFolder()
+{
+    QFETCH(QString, tmpdir);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("TMPDIR"));
+    if (!tmpdir.isEmpty()) {
+        QVERIFY(QDir().mkpath(tmpdir));
+        environment.insert(QStringLiteral("TMPDIR"), tmpdir);
+    }
+    const QString key = uniqueKey("tmpdir");
+    ChildProcess first(QStringLiteral(INSTANCE_HELPER), {key}, environment);
+    QTRY_COMPARE(first.outputLines(), QList<QByteArray>{"primary"});
+    ChildProcess forwarder(QStringLiteral(INSTANCE_HELPER), {key, writeMessage(QStringLiteral("over"))}, environment);
+    QTRY_VERIFY_WITH_TIMEOUT(!forwarder.isRunning(), 10000);
+    QCOMPARE(forwarder.outputLines(), QList<QByteArray>{"sent 1"});
+    QTRY_COMPARE(first.outputLines(), (QList<QByteArray>{"primary", messageLine(QStringLiteral("over"))}));
+    QVERIFY(first.finishCleanly(5000));
+    QVERIFY(!first.standardError().contains("listen failed"));
+    QFile::remove(SingleInstanceApplication::lockFilePath(key));
+
+#if !defined(Q_OS_WIN)
+    // The socket lives in a folder only this user may enter, far below the path limit.
+    const QString name = SingleInstanceApplication::serverName(key);
+    QVERIFY2(QFile::encodeName(name).size() < 100, qPrintable(name));
+    const QFileInfo folder(QFileInfo(name).path());
+    QCOMPARE(folder.absoluteFilePath(), Platform::userRuntimeDir());
+    QVERIFY(folder.isDir() && !folder.isSymLink());
+    QCOMPARE(folder.ownerId(), uint(::geteuid()));
+    QCOMPARE(folder.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+#endif
+}
+
+void TestSingleInstanceApplication::listenFailureIsLogged()
+{
+#if defined(Q_OS_WIN)
+    QSKIP("A named pipe's name cannot be occupied by a folder");
+#else
+    // Something that is not a socket sits where the server would listen and cannot be cleared away.
+    const QString key = uniqueKey("occupied");
+    const QString name = SingleInstanceApplication::serverName(key);
+    QVERIFY(QDir().mkpath(name + QStringLiteral("/inside")));
+    ChildProcess first(QStringLiteral(INSTANCE_HELPER), {key});
+    QTRY_COMPARE(first.outputLines(), QList<QByteArray>{"primary"});
+    QTRY_VERIFY(first.standardError().contains("SingleInstanceApplication listen failed on \"" +
+                                               QFile::encodeName(name) + "\""));
+    QVERIFY(first.finishCleanly(5000));
+    QDir(name).removeRecursively();
+    QFile::remove(SingleInstanceApplication::lockFilePath(key));
+#endif
 }
 
 int main(int argc, char* argv[])

@@ -1,9 +1,9 @@
 // Start-up of the real program: the single-instance decision and the log switch. Each case runs a copy of
 // the built program in a temporary folder, with its own version.ini beside it.
 #include "app/launchmessage.h"
-#include "log/logmessagehandler.h"
 #include "app/singleinstanceapplication.h"
 #include "childprocess.h"
+#include "log/logmessagehandler.h"
 #include "testworld.h"
 
 #include <QDir>
@@ -41,6 +41,10 @@ private slots:
     void differentAppNamesRunSideBySide();
     void killedInstanceFreesTheKey();
     void burstGivesOneRunningInstance();
+    void keyComesFromTheLaunchArgument_data();
+    void keyComesFromTheLaunchArgument();
+    void secondStartInAnotherEnvironmentForwards_data();
+    void secondStartInAnotherEnvironmentForwards();
     void logSwitch_data();
     void logSwitch();
 
@@ -50,6 +54,12 @@ private:
     std::unique_ptr<ChildProcess> start(const QString& message)
     {
         return std::make_unique<ChildProcess>(program(), QStringList{message});
+    }
+    std::unique_ptr<ChildProcess>
+    start(const QStringList& arguments,
+          const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+    {
+        return std::make_unique<ChildProcess>(program(), arguments, environment);
     }
     // Marks the key as used so that cleanup() removes what a killed instance leaves in the temporary folder.
     QString track(const QString& appName)
@@ -76,9 +86,8 @@ void TestStartup::init()
 void TestStartup::cleanup()
 {
     for (const QString& key : qAsConst(m_keys)) {
-        const QString name = QDir::tempPath() + QLatin1Char('/') + SingleInstanceApplication::instanceName(key);
-        QFile::remove(name);
-        QFile::remove(name + QStringLiteral(".lock"));
+        QFile::remove(SingleInstanceApplication::serverName(key));
+        QFile::remove(SingleInstanceApplication::lockFilePath(key));
     }
     m_keys.clear();
     m_world.reset();
@@ -169,6 +178,83 @@ void TestStartup::burstGivesOneRunningInstance()
         }
     }
     QCOMPARE(running, 1);
+}
+
+void TestStartup::keyComesFromTheLaunchArgument_data()
+{
+    QTest::addColumn<QStringList>("firstOptions"); // Qt's own options before the launch message
+    QTest::addColumn<QStringList>("secondOptions");
+    QTest::addColumn<bool>("sameProduct");
+    QTest::addColumn<bool>("forwards");
+    const QStringList platform{"-platform", "offscreen"};
+    QTest::newRow("other products, both with Qt options") << platform << platform << false << false;
+    QTest::newRow("other products, the second with Qt options") << QStringList() << platform << false << false;
+    QTest::newRow("same product, the second with Qt options") << QStringList() << platform << true << true;
+    QTest::newRow("same product, the first with Qt options") << platform << QStringList() << true << true;
+}
+
+void TestStartup::keyComesFromTheLaunchArgument()
+{
+    QFETCH(QStringList, firstOptions);
+    QFETCH(QStringList, secondOptions);
+    QFETCH(bool, sameProduct);
+    QFETCH(bool, forwards);
+    const QString firstName = track(uniqueAppName("First"));
+    const QString secondName = sameProduct ? firstName : track(uniqueAppName("Second"));
+    const auto first = start(firstOptions + QStringList{launchMessage(firstName)});
+    QTRY_VERIFY(first->standardError().contains(execLine));
+    const auto second = start(secondOptions + QStringList{launchMessage(secondName)});
+    if (forwards) {
+        QTRY_VERIFY_WITH_TIMEOUT(!second->isRunning(), 4000);
+        QCOMPARE(second->process().exitCode(), 0);
+        QVERIFY(!second->standardError().contains(execLine));
+        QTRY_VERIFY(first->standardError().contains("KelScenarioManager showUI"));
+    } else {
+        // The other product's launch comes up on its own instead of being handed into the first one.
+        QTRY_VERIFY(second->standardError().contains(execLine));
+        QVERIFY(second->isRunning());
+        QVERIFY(!first->standardError().contains("KelScenarioManager showUI"));
+    }
+    QVERIFY(first->isRunning());
+}
+
+void TestStartup::secondStartInAnotherEnvironmentForwards_data()
+{
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("value"); // empty: the variable is unset
+    QTest::newRow("USER unset") << QStringLiteral("USER") << QString();
+    QTest::newRow("USER another name") << QStringLiteral("USER") << QStringLiteral("somebody-else");
+    QTest::newRow("HOME elsewhere") << QStringLiteral("HOME") << QStringLiteral("/nonexistent/home");
+    QTest::newRow("long TMPDIR") << QStringLiteral("TMPDIR") << QString(90, QLatin1Char('d'));
+}
+
+void TestStartup::secondStartInAnotherEnvironmentForwards()
+{
+    QFETCH(QString, variable);
+    QFETCH(QString, value);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (value.isEmpty()) {
+        environment.remove(variable);
+    } else if (variable == QLatin1String("TMPDIR")) {
+        const QString folder = m_world->path(value);
+        QVERIFY(QDir().mkpath(folder));
+        environment.insert(variable, folder);
+    } else {
+        environment.insert(variable, value);
+    }
+    // Both starts run in that environment except the first one's variable under test (TMPDIR aside, which
+    // both share): the same user's same product has one instance however the environment looks.
+    QProcessEnvironment firstEnvironment =
+        variable == QLatin1String("TMPDIR") ? environment : QProcessEnvironment::systemEnvironment();
+    const QString message = launchMessage(track(uniqueAppName("Env")));
+    const auto first = start(QStringList{message}, firstEnvironment);
+    QTRY_VERIFY(first->standardError().contains(execLine));
+    const auto second = start(QStringList{message}, environment);
+    QTRY_VERIFY_WITH_TIMEOUT(!second->isRunning(), 4000);
+    QCOMPARE(second->process().exitCode(), 0);
+    QVERIFY(!second->standardError().contains(execLine));
+    QVERIFY(first->isRunning());
+    QTRY_VERIFY(first->standardError().contains("KelScenarioManager showUI"));
 }
 
 void TestStartup::logSwitch_data()

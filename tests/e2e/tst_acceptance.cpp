@@ -165,6 +165,7 @@ private slots:
     void supervision_data();
     void supervision();
     void secondStartForwardsAndShowsTheWindow();
+    void confirmedStopReachesTheService();
     void serviceRoad_data();
     void serviceRoad();
     void internetRoad_data();
@@ -316,6 +317,49 @@ void TestAcceptance::secondStartForwardsAndShowsTheWindow()
     QCOMPARE(world.serviceRequests().size(), 1);
 
     first->killNow();
+    world.stopProcesses();
+}
+
+// The user starts the download, then closes the window and confirms the stop: the process ends at once, and
+// the service has the stop in hand before it does.
+void TestAcceptance::confirmedStopReachesTheService()
+{
+    const QString model = AcceptanceProduct().productModel;
+    QJsonObject scenario = answersCheckWith(model, newVersion);
+    // The download gets under way and then takes its time.
+    scenario.insert("download", QJsonObject{{model, QJsonArray{UpdateServiceDouble::progress(model, 30),
+                                                               UpdateServiceDouble::delay(60000)}}});
+    AcceptanceWorld world(programs());
+    QVERIFY2(world.isValid(), qPrintable(world.error()));
+    QVERIFY(world.installService(scenario, QStringLiteral("1.0")));
+    QVERIFY(world.shipServerVersion(QStringLiteral("1.0")));
+
+    AcceptanceLaunch launch;
+    launch.autoupdate = true;
+    launch.language = QStringLiteral("en_US");
+    QProcessEnvironment environment = world.environment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TAVIX_UI_ROBOT));
+    environment.insert(QStringLiteral("TAVIX_UI_ROBOT"),
+                       QStringLiteral("click updateButton;wait percentLabel=30%;click closeBtn;click okButton"));
+    const AcceptanceRun run = world.run(world.launchMessage(launch), runLimitMs, environment);
+    QVERIFY2(run.endedWithZero(), run.standardError.constData());
+    const QString missing =
+        missingInOrder(world.logMessages(),
+                       {"KelUpdateMainPage showFindNewFrame", "KelUpdateMainPage sendMsgToServer IPC_DOWNLOAD_MAIN",
+                        "KelUpdateMainPage sendMsgToServer IPC_STOPDOWNLOAD", "KelUpdateMainPage closeWindow"});
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
+
+    // The service received the stop, for the package it was downloading.
+    QList<QJsonObject> requests;
+    QTRY_VERIFY_WITH_TIMEOUT((requests = world.serviceRequests()).size() >= 3, 5000);
+    QCOMPARE(requestTexts(requests),
+             (QStringList{"ID_Update_New_Version " + model + " " + localVersion, "ID_update_To_Server " + model,
+                          "ID_Stop_Update_To_Server " + model}));
+    const QJsonObject download = requests.at(1).value("property").toObject();
+    const QJsonObject stop = requests.at(2).value("property").toObject();
+    QCOMPARE(stop.keys(), (QStringList{"appname", "url"}));
+    QCOMPARE(stop.value("appname").toString(), model);
+    QCOMPARE(stop.value("url").toString(), download.value("url").toString());
     world.stopProcesses();
 }
 

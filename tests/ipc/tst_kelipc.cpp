@@ -1,9 +1,11 @@
+#include "childprocess.h"
 #include "kelipc.h"
 #include "kelipcconstants.h"
 #include "kelipcframereader.h"
 #include "platform/peercredentials.h"
 #include "testworld.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,8 +16,10 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #if !defined(Q_OS_WIN)
 #include <csignal>
@@ -70,6 +74,57 @@ QString multiByteText(int bytes)
     return QString::fromUtf8("é你🎓a").repeated(bytes / 10);
 }
 
+#if !defined(Q_OS_WIN)
+// A plain connection to the channel that never reads: -1 when the server's queue is full for now.
+int rawConnection(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(path);
+    memcpy(address.sun_path, encoded.constData(), qMin(size_t(encoded.size()), sizeof(address.sun_path) - 1));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Opens `count` connections (retrying while the server's queue is full); fewer when the server stops
+// taking them for longer than the limit.
+std::vector<int> openConnections(const QString& path, int count, int limitMs)
+{
+    std::vector<int> fds;
+    QDeadlineTimer deadline(limitMs);
+    while (int(fds.size()) < count && !deadline.hasExpired()) {
+        const int fd = rawConnection(path);
+        if (fd >= 0)
+            fds.push_back(fd);
+        else
+            QTest::qWait(5);
+    }
+    return fds;
+}
+
+void closeAll(std::vector<int>& fds)
+{
+    for (int fd : fds)
+        ::close(fd);
+    fds.clear();
+}
+#endif
+
+// The lines of a helper's standard error that start with the text.
+int countLines(const QByteArray& output, const QByteArray& start)
+{
+    int count = 0;
+    for (const QByteArray& line : output.split('\n'))
+        count += line.startsWith(start) ? 1 : 0;
+    return count;
+}
+
 } // namespace
 
 class TestKelIpc : public QObject
@@ -100,6 +155,11 @@ private slots:
     void trustedPeerUid_data();
     void trustedPeerUid();
     void peerWithOtherUidIsRefused();
+    void acceptedTextOutlivesTheSender_data();
+    void acceptedTextOutlivesTheSender();
+    void connectionsAboveTheCapAreClosed();
+    void serverListensAgainAfterRunningOutOfDescriptors();
+    void peerThatNeverReadsIsDropped();
 
 private:
     // Waits until the server has taken the client's connection.
@@ -541,6 +601,125 @@ void TestKelIpc::peerWithOtherUidIsRefused()
     QVERIFY(!client.isConnected());
     QCOMPARE(up.count(), 0);
     QCOMPARE(clientGot.count(), 0);
+#endif
+}
+
+void TestKelIpc::acceptedTextOutlivesTheSender_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("short text, event loop quits") << 30 << QStringLiteral("quit");
+    QTest::newRow("short text, object deleted") << 30 << QStringLiteral("delete");
+    QTest::newRow("8 MiB, event loop quits") << 8 * 1024 * 1024 << QStringLiteral("quit");
+    QTest::newRow("8 MiB, object deleted") << 8 * 1024 * 1024 << QStringLiteral("delete");
+}
+
+void TestKelIpc::acceptedTextOutlivesTheSender()
+{
+    QFETCH(int, bytes);
+    QFETCH(QString, mode);
+    KelIPC server(kChannel, true);
+    QSignalSpy serverGot(&server, &KelIPC::sigRecvInfo);
+    // The sender ends right after its last text, as the updater does after a confirmed stop.
+    ChildProcess sender(QStringLiteral(IPC_HELPER), {QStringLiteral("client"), QString::number(bytes), mode});
+    QTRY_VERIFY_WITH_TIMEOUT(!sender.isRunning(), kLongWaitMs);
+    QCOMPARE(sender.process().exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(serverGot.count(), 1, 5000);
+    QCOMPARE(serverGot.at(0).at(0).toString().size(), bytes);
+}
+
+void TestKelIpc::connectionsAboveTheCapAreClosed()
+{
+#if defined(Q_OS_WIN)
+    QSKIP("Uses plain Unix-domain sockets");
+#else
+    ChildProcess helper(QStringLiteral(IPC_HELPER), {QStringLiteral("server"), QStringLiteral("0")});
+    QTRY_COMPARE(helper.outputLines(), QList<QByteArray>{"ready"});
+    const int extra = 6;
+    std::vector<int> flood =
+        openConnections(KelIPC::serverName(kChannel), KelIpcConstants::kMaxConnections + extra, kLongWaitMs);
+    QCOMPARE(int(flood.size()), KelIpcConstants::kMaxConnections + extra);
+    QTRY_COMPARE(countLines(helper.standardError(), "KelIPC connection refused"), extra);
+    closeAll(flood);
+
+    // Once the flood is gone, a client is served again. (Until the server has seen every flooding
+    // connection end, a client may still be one too many and be closed at once; it connects again.)
+    KelIPC client(kChannel, false);
+    QSignalSpy clientGot(&client, &KelIPC::sigRecvInfo);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            if (client.isConnected())
+                client.sentInfo(QStringLiteral("ping"));
+            return received(clientGot).contains(QStringLiteral("echo ping"));
+        }(),
+        kLongWaitMs);
+    QVERIFY(helper.finishCleanly(5000));
+#endif
+}
+
+void TestKelIpc::serverListensAgainAfterRunningOutOfDescriptors()
+{
+#if defined(Q_OS_WIN)
+    QSKIP("Uses plain Unix-domain sockets and descriptor limits");
+#else
+    // Fewer descriptors than the connection cap: accepting runs out of them first.
+    ChildProcess helper(QStringLiteral(IPC_HELPER), {QStringLiteral("server"), QStringLiteral("40")});
+    QTRY_COMPARE(helper.outputLines(), QList<QByteArray>{"ready"});
+    std::vector<int> flood = openConnections(KelIPC::serverName(kChannel), 120, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(helper.standardError().contains("KelIPC stopped listening on"), kLongWaitMs);
+    closeAll(flood);
+
+    KelIPC client(kChannel, false);
+    QSignalSpy clientGot(&client, &KelIPC::sigRecvInfo);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            if (client.isConnected())
+                client.sentInfo(QStringLiteral("after the flood"));
+            return received(clientGot).contains(QStringLiteral("echo after the flood"));
+        }(),
+        kLongWaitMs);
+    QVERIFY2(helper.standardError().contains("KelIPC listening on"), helper.standardError().constData());
+    QVERIFY(helper.finishCleanly(5000));
+#endif
+}
+
+void TestKelIpc::peerThatNeverReadsIsDropped()
+{
+#if defined(Q_OS_WIN)
+    QSKIP("Uses plain Unix-domain sockets and /proc");
+#else
+    ChildProcess helper(QStringLiteral(IPC_HELPER), {QStringLiteral("server"), QStringLiteral("0")});
+    QTRY_COMPARE(helper.outputLines(), QList<QByteArray>{"ready"});
+    // The peer asks for 48 answers of 8 MiB (384 MiB) and reads none of them.
+    std::vector<int> peer = openConnections(KelIPC::serverName(kChannel), 1, kLongWaitMs);
+    QCOMPARE(int(peer.size()), 1);
+    QByteArray requests;
+    for (int i = 0; i < 48; ++i)
+        requests += KelIpcFrameReader::encode("big 8");
+    QCOMPARE(::send(peer.front(), requests.constData(), size_t(requests.size()), MSG_NOSIGNAL),
+             ssize_t(requests.size()));
+    QTRY_VERIFY_WITH_TIMEOUT(helper.standardError().contains("KelIPC peer does not read, connection closed:"),
+                             kLongWaitMs);
+    closeAll(peer);
+
+    KelIPC client(kChannel, false);
+    QSignalSpy clientGot(&client, &KelIPC::sigRecvInfo);
+    QTRY_VERIFY_WITH_TIMEOUT(client.isConnected(), kLongWaitMs);
+    QVERIFY(client.sentInfo(QStringLiteral("memory")) > 0);
+    QString answer;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const QString& text : received(clientGot)) {
+                if (text.startsWith(QLatin1String("memory ")))
+                    answer = text;
+            }
+            return !answer.isEmpty();
+        }(),
+        kLongWaitMs);
+    // 64 MiB of unsent data and an answer being built at most, never the 384 MiB asked for.
+    const qint64 peakKb = answer.mid(7).toLongLong();
+    QVERIFY2(peakKb > 0 && peakKb < 200 * 1024, qPrintable(answer));
+    QVERIFY(helper.finishCleanly(5000));
 #endif
 }
 

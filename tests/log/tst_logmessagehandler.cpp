@@ -56,6 +56,7 @@ private slots:
     void logSwitch();
     void settingsTakeEffectAtTheNextMessage();
     void defaultFolder();
+    void uncreatableFolderFallsBackToCurrentDirectory_data();
     void uncreatableFolderFallsBackToCurrentDirectory();
     void concurrentThreads();
 
@@ -230,10 +231,19 @@ void TestLogMessageHandler::defaultFolder()
     QVERIFY(readLogs(expected).contains("default place"));
 }
 
+void TestLogMessageHandler::uncreatableFolderFallsBackToCurrentDirectory_data()
+{
+    QTest::addColumn<QString>("path"); // below the test world; "<blocker>" is a file there
+    QTest::newRow("below a file") << "<blocker>/sub";
+    QTest::newRow("a file itself") << "<blocker>";
+    QTest::newRow("empty Path") << "";
+}
+
 void TestLogMessageHandler::uncreatableFolderFallsBackToCurrentDirectory()
 {
+    QFETCH(QString, path);
     const QString blocker = m_world->writeFile(QStringLiteral("blocker"), "a file, not a folder");
-    writeSettings("Path=" + blocker.toUtf8() + "/sub\n");
+    writeSettings("Path=" + path.replace(QLatin1String("<blocker>"), blocker).toUtf8() + "\n");
     const QString here = m_world->path(QStringLiteral("cwd"));
     QVERIFY(QDir().mkpath(here));
     const QString previous = QDir::currentPath();
@@ -241,6 +251,7 @@ void TestLogMessageHandler::uncreatableFolderFallsBackToCurrentDirectory()
     log(QtDebugMsg, QStringLiteral("beside the process"));
     QDir::setCurrent(previous);
     QVERIFY(readLogs(here).contains("Debug: beside the process ( 0)\r\n"));
+    QCOMPARE(QFile(blocker).size(), qint64(20));
 }
 
 void TestLogMessageHandler::concurrentThreads()

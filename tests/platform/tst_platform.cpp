@@ -2,6 +2,7 @@
 #include "platform/platform.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -21,6 +22,8 @@ private slots:
     void updaterConfigPathFollowsTheProgram();
     void commonAppDataDir_data();
     void commonAppDataDir();
+    void localTimeNowIsTheLocalClock();
+    void appendToFile();
     void relativeCommonAppDataDirStaysWhereItWasFirstUsed();
     void plainSettingsName_data();
     void plainSettingsName();
@@ -81,6 +84,32 @@ void TestPlatform::commonAppDataDir()
     else
         qunsetenv("ALLUSERSPROFILE");
     QCOMPARE(folder, expected);
+}
+
+void TestPlatform::localTimeNowIsTheLocalClock()
+{
+    // The same local time as Qt's own conversion, to the millisecond field's range.
+    const QDateTime before = QDateTime::currentDateTime();
+    const Platform::LocalTime now = Platform::localTimeNow();
+    const QDateTime after = QDateTime::currentDateTime();
+    QVERIFY(now.date.isValid() && now.time.isValid());
+    const QDateTime read(now.date, now.time);
+    QVERIFY2(read >= before.addMSecs(-1) && read <= after, qPrintable(read.toString(Qt::ISODateWithMs)));
+}
+
+void TestPlatform::appendToFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("log.txt"));
+    QVERIFY(Platform::appendToFile(path, "first\r\n"));
+    QVERIFY(Platform::appendToFile(path, QByteArray("\xe8\xaf\xbe\0x", 5)));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("first\r\n\xe8\xaf\xbe\0x", 12));
+    // A folder, or a file in a missing folder, cannot be appended to.
+    QVERIFY(!Platform::appendToFile(dir.path(), "x"));
+    QVERIFY(!Platform::appendToFile(dir.filePath(QStringLiteral("missing/log.txt")), "x"));
 }
 
 // The service's programs are started after changing into their own folders: a relative folder must keep

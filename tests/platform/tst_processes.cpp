@@ -12,6 +12,8 @@
 
 #include <csignal>
 #include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 // The POSIX process layer against real processes: copies of a sleeping stand-in program under chosen
@@ -138,6 +140,78 @@ private slots:
         QFETCH(QByteArray, comm);
         QFETCH(QString, expected);
         QCOMPARE(Platform::taskEntry(exe, cmdline, comm), expected);
+    }
+
+    void parseProcStat_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<qulonglong>("flags");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("dead");
+        QTest::addColumn<bool>("kernelThread");
+
+        QTest::newRow("a program") << QByteArray("4242 (bash) S 1 4242 4242 34816 4242 4194560 1795 0 0\n") << true
+                                   << "S" << qulonglong(4194560) << QByteArray("bash") << false << false;
+        QTest::newRow("kernel thread") << QByteArray("2 (kthreadd) S 0 0 0 0 -1 2129984 0 0 0 0 0 0") << true << "S"
+                                       << qulonglong(2129984) << QByteArray("kthreadd") << false << true;
+        QTest::newRow("zombie") << QByteArray("77 (sleeper) Z 1 77 77 0 -1 4227084 0 0") << true << "Z"
+                                << qulonglong(4227084) << QByteArray("sleeper") << true << false;
+        QTest::newRow("being reaped") << QByteArray("78 (x) X 1 78 78 0 -1 4227084") << true << "X"
+                                      << qulonglong(4227084) << QByteArray("x") << true << false;
+        // A name may hold spaces and parentheses: the fields start after the last ")".
+        QTest::newRow("name with spaces and parentheses")
+            << QByteArray("9 (a) b (c) R 1 2 3 4 5 2097152 7") << true << "R" << qulonglong(2097152)
+            << QByteArray("a) b (c") << false << true;
+        QTest::newRow("ends after the state")
+            << QByteArray("9 (n) D") << true << "D" << qulonglong(0) << QByteArray("n") << false << false;
+        QTest::newRow("ends at the name")
+            << QByteArray("9 (n)") << false << "" << qulonglong(0) << QByteArray() << false << false;
+        QTest::newRow("no name") << QByteArray("9 S 1 2 3") << false << "" << qulonglong(0) << QByteArray() << false
+                                 << false;
+        QTest::newRow("empty (the process went away)")
+            << QByteArray() << false << "" << qulonglong(0) << QByteArray() << false << false;
+    }
+
+    void parseProcStat()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, valid);
+        QFETCH(QString, state);
+        QFETCH(qulonglong, flags);
+        QFETCH(QByteArray, name);
+        QFETCH(bool, dead);
+        QFETCH(bool, kernelThread);
+        const Platform::ProcStat stat = Platform::parseProcStat(line.constData(), line.size());
+        QCOMPARE(stat.valid, valid);
+        if (!valid)
+            return;
+        QCOMPARE(QString(QLatin1Char(stat.state)), state);
+        QCOMPARE(qulonglong(stat.flags), flags);
+        QCOMPARE(stat.name, name);
+        QCOMPARE(stat.isDead(), dead);
+        QCOMPARE(stat.isKernelThread(), kernelThread);
+    }
+
+    // A process that has ended but is not reaped yet no longer runs: it leaves the list at once.
+    void endedProcessLeavesTheList()
+    {
+        const QString own = QCoreApplication::applicationFilePath();
+        const int before = Platform::countInTaskList(Platform::taskList(), own, Platform::NameMatch::WholeEntry);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            for (;;)
+                ::pause();
+        }
+        QTRY_COMPARE(Platform::countInTaskList(Platform::taskList(), own, Platform::NameMatch::WholeEntry), before + 1);
+        QCOMPARE(::kill(child, SIGKILL), 0);
+        QTRY_COMPARE(Platform::countInTaskList(Platform::taskList(), own, Platform::NameMatch::WholeEntry), before);
+        // Still a zombie here: it is reaped only now.
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
     }
 
     void elevatedCommand_data()

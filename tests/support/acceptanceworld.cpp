@@ -197,6 +197,26 @@ bool AcceptanceWorld::shipInstaller(const QString& installsVersion, const QJsonO
            QFile::setPermissions(installerPath(), QFile::permissions(installerPath()) | QFile::ExeOwner);
 }
 
+bool AcceptanceWorld::shipRealInstaller(const QString& installerScript, const QString& nginxTemplate,
+                                        const QString& version)
+{
+    const QString nginxTemplateCopy = installDir() + QStringLiteral("/nginx.conf.in");
+    QFile::remove(installerPath());
+    QFile::remove(nginxTemplateCopy);
+    if (!copyExecutable(installerScript, installerPath()) ||
+        !copyExecutable(m_programs.service, installDir() + QStringLiteral("/TavixUpdateService")) ||
+        !QFile::copy(nginxTemplate, nginxTemplateCopy)) {
+        m_error = QStringLiteral("cannot copy the installer and what it installs");
+        return false;
+    }
+    return shipServerVersion(version);
+}
+
+bool AcceptanceWorld::writeServiceSettings(const QByteArray& ini)
+{
+    return writeText(path(QStringLiteral("xdg/Ombrel/TavixUpdateService.conf")), ini);
+}
+
 QString AcceptanceWorld::encodeLaunch(const QJsonObject& property, const QString& scenario)
 {
     const QJsonObject root{{"scenario", scenario}, {"property", property}};
@@ -263,9 +283,14 @@ void AcceptanceWorld::setEnvironmentValue(const QString& name, const QString& va
 
 AcceptanceRun AcceptanceWorld::run(const QString& message, int timeoutMs)
 {
+    return run(message, timeoutMs, environment());
+}
+
+AcceptanceRun AcceptanceWorld::run(const QString& message, int timeoutMs, const QProcessEnvironment& environment)
+{
     AcceptanceRun result;
     QProcess process;
-    process.setProcessEnvironment(environment());
+    process.setProcessEnvironment(environment);
     if (!m_workingDirectory.isEmpty())
         process.setWorkingDirectory(m_workingDirectory);
     QEventLoop loop;

@@ -142,6 +142,13 @@ public:
     // installer-runs.txt and, when a version is given, installs the service at that version (the files of
     // installService, with the scenario given here); with an empty version it installs nothing.
     bool shipInstaller(const QString& installsVersion, const QJsonObject& scenario = QJsonObject());
+    // The real service installer (the script at `installerScript`) in the install path, with what it installs
+    // beside it: the world's service program and the mirror's configuration template, and ServerVersion.ini
+    // with the version. The scenario the service answers from goes into the service folder, which the
+    // installer keeps (setServiceScenario).
+    bool shipRealInstaller(const QString& installerScript, const QString& nginxTemplate, const QString& version);
+    // The update service's settings, <xdg>/Ombrel/TavixUpdateService.conf.
+    bool writeServiceSettings(const QByteArray& ini);
 
     // ---- Launch ----------------------------------------------------------------------------------------
     // The Base64 launch message of the case, with appname and versionInfoFilePath filled in when empty.
@@ -161,6 +168,8 @@ public:
     // Runs the program with the launch message and waits for it to end, running the caller's event loop
     // meanwhile (so servers in the test process answer). Killed after timeoutMs.
     AcceptanceRun run(const QString& message, int timeoutMs);
+    // The same with an environment of the caller's (start from environment()).
+    AcceptanceRun run(const QString& message, int timeoutMs, const QProcessEnvironment& environment);
     // Starts the program and returns at once; the caller waits for it.
     std::unique_ptr<ChildProcess> start(const QString& message) const;
 

@@ -2,12 +2,16 @@
 #include "logcapture.h"
 #include "testworld.h"
 #include "ui/kelcolorscheme.h"
+#include "ui/kelfocusmark.h"
+#include "ui/kelothersoftupdatingwidget.h"
 #include "ui/kelstopdownloadwidget.h"
 #include "ui/shadowbackdrop.h"
 #include "ui/tavixresources.h"
 #include "update/kelupdatedata.h"
 #include "update/kelupdatemainpage.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QFrame>
 #include <QLabel>
 #include <QMovie>
@@ -18,8 +22,12 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 #include <QVBoxLayout>
 #include <QtTest>
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
 #include <memory>
 
@@ -39,7 +47,20 @@ enum Operation
     NewestCurrent,
     NewestAfterRestart,
     NetError,
-    AdjustTime
+    AdjustTime,
+    // Look operations between the states.
+    HintService,
+    HintWide,
+    Progress
+};
+
+// How a page's window is shown: at once (a launch with UI), never (a silent run), or only after the run
+// has walked its states (a forwarded launch that allows the window).
+enum Shown
+{
+    ShownAtOnce,
+    NeverShown,
+    ShownLater
 };
 
 enum CloseRule
@@ -59,6 +80,28 @@ void setAppProperties(const QVariantMap& properties)
 const QStringList kAppProperties = {
     "autoupdate", "projectName", "productmodel", "buildversion",    "regeditversion", "updatedDate", "iconpath",
     "style",      "colorType",   "defaultColor", "btnDefaultColor", "btnHoverColor",  "backPicAddr", "scalefactor"};
+
+// A key as the window system delivers it: to the focused widget of the page, else to the page.
+void press(QWidget* window, int key)
+{
+    QWidget* target = QApplication::focusWidget();
+    if (!target || target->window() != window)
+        target = window;
+    QTest::keyClick(target, Qt::Key(key));
+}
+
+QString accessibleName(QObject* object)
+{
+    QAccessibleInterface* const iface = QAccessible::queryAccessibleInterface(object);
+    return iface ? iface->text(QAccessible::Name) : QStringLiteral("<no interface>");
+}
+
+// The accessibility events the page sends.
+QList<QPair<QObject*, QAccessible::Event>> g_accessibleEvents;
+void recordAccessibleEvent(QAccessibleEvent* event)
+{
+    g_accessibleEvents.append({event->object(), event->type()});
+}
 
 // The page's own log lines (the channel object logs its connection attempts as well).
 QStringList pageLines(const LogCapture& log)
@@ -85,8 +128,11 @@ private slots:
     void setParamFillsLaunchInfoAndTitle();
     void stateTable_data();
     void stateTable();
+    void shownLaterLooksAsBuiltAtOnce_data();
+    void shownLaterLooksAsBuiltAtOnce();
     void downloadingFrameLooks();
     void installingSpinnerRunsOnlyWhileInstalling();
+    void moviesRunOnlyWhileSeen();
     void findNewAndNewestTexts();
     void silentRunNeverBecomesVisible();
     void showWindowFollowsAutoUpdate();
@@ -103,6 +149,11 @@ private slots:
     void closeEnabledKeepsBanner();
     void searchNetFromWide_data();
     void searchNetFromWide();
+    void keyboardWalksTheFrameButtons_data();
+    void keyboardWalksTheFrameButtons();
+    void escapeIsTheCloseButton();
+    void accessibleNamesInTheCurrentLanguage();
+    void stateChangesAreAnnounced();
     void closeWindowEndsEventLoopWithZero();
     void programEndsWithZero_data();
     void programEndsWithZero();
@@ -110,6 +161,7 @@ private slots:
 private:
     std::unique_ptr<KelUpdateMainPage> makePage(double scale = 1.0, bool needUI = true);
     void run(KelUpdateMainPage& page, int operation);
+    void compareLooks(KelUpdateMainPage& later, KelUpdateMainPage& atOnce);
 
     std::unique_ptr<TestWorld> m_world;
 };
@@ -188,6 +240,15 @@ void TestKelUpdateMainPage::run(KelUpdateMainPage& page, int operation)
         break;
     case AdjustTime:
         page.showAdjustTimeFrame();
+        break;
+    case HintService:
+        page.setSearchNetFromWide(false);
+        break;
+    case HintWide:
+        page.setSearchNetFromWide(true);
+        break;
+    case Progress:
+        page.setProgress(45);
         break;
     }
 }
@@ -391,7 +452,7 @@ void TestKelUpdateMainPage::setParamFillsLaunchInfoAndTitle()
 void TestKelUpdateMainPage::stateTable_data()
 {
     QTest::addColumn<int>("operation");
-    QTest::addColumn<bool>("needUI");
+    QTest::addColumn<int>("shown");
     QTest::addColumn<QString>("frame");
     QTest::addColumn<int>("closeRule");
     QTest::addColumn<bool>("banner");
@@ -432,9 +493,10 @@ void TestKelUpdateMainPage::stateTable_data()
         {"showAdjustTimeFrame", AdjustTime, "adjustTimeFrame", CloseEnabled, false, ""},
     };
     for (const Row& row : rows) {
-        for (bool needUI : {true, false}) {
-            QTest::addRow("%s %s", row.name, needUI ? "with UI" : "silent")
-                << int(row.operation) << needUI << row.frame << int(row.close) << row.banner << row.log;
+        for (int shown : {ShownAtOnce, NeverShown, ShownLater}) {
+            const char* how = shown == ShownAtOnce ? "with UI" : shown == NeverShown ? "silent" : "silent, shown later";
+            QTest::addRow("%s %s", row.name, how)
+                << int(row.operation) << shown << row.frame << int(row.close) << row.banner << row.log;
         }
     }
 }
@@ -442,42 +504,174 @@ void TestKelUpdateMainPage::stateTable_data()
 void TestKelUpdateMainPage::stateTable()
 {
     QFETCH(int, operation);
-    QFETCH(bool, needUI);
+    QFETCH(int, shown);
     QFETCH(QString, frame);
     QFETCH(int, closeRule);
     QFETCH(bool, banner);
     QFETCH(QString, logText);
+    const bool needUI = shown == ShownAtOnce;
+
+    // From the opposite banner and each close state, in another frame, with the window hidden.
+    auto walk = [&](KelUpdateMainPage& page, bool check) {
+        for (bool closeBefore : {true, false}) {
+            page.setTitleBanner(!banner);
+            page.setCloseEnabled(closeBefore);
+            page.m_pStackedWidget->setCurrentWidget(frame == QLatin1String("newestFrame") ? page.m_pNetErrorFrame
+                                                                                          : page.m_pNewestFrame);
+            page.hide();
+
+            LogCapture log;
+            run(page, operation);
+            if (!check)
+                continue;
+
+            QCOMPARE(page.m_pStackedWidget->currentWidget()->objectName(), frame);
+            const bool closeExpected = closeRule == CloseUnchanged ? closeBefore : closeRule == CloseEnabled;
+            QCOMPARE(page.m_pCloseBtn->isEnabled(), closeExpected);
+            QCOMPARE(page.m_bTitleBanner, banner);
+            QCOMPARE(page.m_pTitleLabel->isHidden(), banner);
+            QCOMPARE(page.m_pIconLabel->isHidden(), banner);
+            QCOMPARE(page.isVisible(), needUI);
+            if (needUI) {
+                QCOMPARE(page.m_pCloseBtn->styleSheet() == page.m_sCloseBtnDisabledStyle, !closeExpected);
+                QCOMPARE(page.m_pTopFrame->styleSheet().contains(QLatin1String("border-image")), banner);
+            } else {
+                // Nothing of the look is made for a window that has not been shown.
+                QVERIFY(!page.findChild<QFrame*>(QStringLiteral("backgroundFrame")));
+                QVERIFY(page.m_pCloseBtn->styleSheet().isEmpty());
+                QVERIFY(page.m_pStackedWidget->currentWidget()->styleSheet().isEmpty());
+                QCOMPARE(page.m_pSearchMovie->state(), QMovie::NotRunning);
+                QCOMPARE(page.m_pInstallingMovie->state(), QMovie::NotRunning);
+            }
+
+            QStringList expected;
+            if (!logText.isEmpty()) {
+                expected << logText;
+            }
+            expected << QStringLiteral("KelUpdateMainPage::showWindow() %1").arg(needUI ? "true" : "false");
+            QCOMPARE(pageLines(log), expected);
+        }
+    };
 
     auto page = makePage(1.0, needUI);
     QCOMPARE(page->isVisible(), needUI);
+    walk(*page, true);
+    if (QTest::currentTestFailed() || shown != ShownLater)
+        return;
 
-    for (bool closeBefore : {true, false}) {
-        // Start from the opposite banner and the given close state, in another frame, with the window hidden.
-        page->setTitleBanner(!banner);
-        page->setCloseEnabled(closeBefore);
-        page->m_pStackedWidget->setCurrentWidget(frame == QLatin1String("newestFrame") ? page->m_pNetErrorFrame
-                                                                                       : page->m_pNewestFrame);
-        page->hide();
+    // Shown later (a forwarded launch that allows the window), the page looks as one that was shown all along.
+    auto atOnce = makePage(1.0, true);
+    walk(*atOnce, false);
+    qApp->setProperty("autoupdate", true);
+    page->showWindow();
+    QVERIFY(page->isVisible());
+    QCOMPARE(page->m_pStackedWidget->currentWidget()->objectName(), frame);
+    QCOMPARE(page->m_pCloseBtn->styleSheet() == page->m_sCloseBtnDisabledStyle, !page->m_pCloseBtn->isEnabled());
+    QCOMPARE(page->m_pTopFrame->styleSheet().contains(QLatin1String("border-image")), banner);
+    compareLooks(*page, *atOnce);
+}
 
-        LogCapture log;
-        run(*page, operation);
-
-        QCOMPARE(page->m_pStackedWidget->currentWidget()->objectName(), frame);
-        const bool closeExpected = closeRule == CloseUnchanged ? closeBefore : closeRule == CloseEnabled;
-        QCOMPARE(page->m_pCloseBtn->isEnabled(), closeExpected);
-        QCOMPARE(page->m_pCloseBtn->styleSheet() == page->m_sCloseBtnDisabledStyle, !closeExpected);
-        QCOMPARE(page->m_bTitleBanner, banner);
-        QCOMPARE(page->m_pTitleLabel->isHidden(), banner);
-        QCOMPARE(page->m_pIconLabel->isHidden(), banner);
-        QCOMPARE(page->m_pTopFrame->styleSheet().contains(QLatin1String("border-image")), banner);
-        QCOMPARE(page->isVisible(), needUI);
-
-        QStringList expected;
-        if (!logText.isEmpty()) {
-            expected << logText;
+void TestKelUpdateMainPage::compareLooks(KelUpdateMainPage& later, KelUpdateMainPage& atOnce)
+{
+    // Widget by widget (both pages make theirs in the same order), then the picture as a whole. A text
+    // changed on a shown window is laid out again from the event loop: that happens first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QList<QWidget*> laterWidgets = later.findChildren<QWidget*>();
+    const QList<QWidget*> atOnceWidgets = atOnce.findChildren<QWidget*>();
+    QCOMPARE(laterWidgets.size(), atOnceWidgets.size());
+    for (int i = 0; i < laterWidgets.size(); ++i) {
+        QWidget* const a = laterWidgets.at(i);
+        QWidget* const b = atOnceWidgets.at(i);
+        const QString what = QStringLiteral("%1 %2").arg(QLatin1String(b->metaObject()->className()), b->objectName());
+        QVERIFY2(a->metaObject() == b->metaObject() && a->objectName() == b->objectName(), qPrintable(what));
+        QVERIFY2(a->styleSheet() == b->styleSheet(), qPrintable(what));
+        QVERIFY2(a->isVisible() == b->isVisible(), qPrintable(what));
+        // What cannot be seen is laid out when it is shown.
+        QVERIFY2(!a->isVisible() || a->geometry() == b->geometry(), qPrintable(what));
+        QVERIFY2(a->isEnabled() == b->isEnabled(), qPrintable(what));
+        QVERIFY2(a->font() == b->font(), qPrintable(what));
+        if (auto* label = qobject_cast<QLabel*>(a)) {
+            QVERIFY2(label->text() == qobject_cast<QLabel*>(b)->text(), qPrintable(what));
         }
-        expected << QStringLiteral("KelUpdateMainPage::showWindow() %1").arg(needUI ? "true" : "false");
-        QCOMPARE(pageLines(log), expected);
+    }
+    QCOMPARE(later.m_pSearchMovie->state(), atOnce.m_pSearchMovie->state());
+    QCOMPARE(later.m_pInstallingMovie->state(), atOnce.m_pInstallingMovie->state());
+    QCOMPARE(later.m_pDownloadLayout->contentsMargins(), atOnce.m_pDownloadLayout->contentsMargins());
+    const QImage laterPicture = later.grab().toImage();
+    const QImage atOncePicture = atOnce.grab().toImage();
+    QVERIFY(!laterPicture.isNull());
+    QCOMPARE(laterPicture, atOncePicture);
+}
+
+void TestKelUpdateMainPage::shownLaterLooksAsBuiltAtOnce_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QVariantMap>("scheme");
+    QTest::addColumn<QList<int>>("operations");
+
+    const QVariantMap blue{{"style", QStringLiteral("1")},
+                           {"backPicAddr", QStringLiteral(":/versionUpdate/images/ID_BACK.png")}};
+    const QVariantMap green{{"style", QStringLiteral("2")},
+                            {"backPicAddr", QStringLiteral(":/versionUpdate/images/ID_BACK_GREEN.png")}};
+    const QVariantMap custom{{"style", QStringLiteral("3")},
+                             {"colorType", QStringLiteral("2")},
+                             {"defaultColor", QStringLiteral("#6C4CE0")},
+                             {"btnDefaultColor", QStringLiteral("#6C4CE0")},
+                             {"btnHoverColor", QStringLiteral("#8467EA")},
+                             {"backPicAddr", QStringLiteral(":/versionUpdate/images/ID_BACK.png")}};
+    QTest::newRow("searching, service road, 0.8") << 0.8 << blue << QList<int>{HintService};
+    QTest::newRow("up to date, 1") << 1.0 << blue << QList<int>{HintWide, NewestCurrent};
+    QTest::newRow("new version, green, 2") << 2.0 << green << QList<int>{HintWide, FindNew};
+    QTest::newRow("reference download, custom, 1")
+        << 1.0 << custom << QList<int>{HintService, FindNew, DownloadingReference, Progress};
+    QTest::newRow("download failed, 0.8")
+        << 0.8 << blue << QList<int>{HintWide, FindNew, DownloadingMain, Progress, DownloadFailed};
+    QTest::newRow("failed, then downloading again, green, 1")
+        << 1.0 << green << QList<int>{FindNew, DownloadingMain, DownloadFailed, DownloadingMain, Progress};
+    QTest::newRow("installing, custom, 2") << 2.0 << custom << QList<int>{FindNew, DownloadingMain, InstallingMain};
+    QTest::newRow("installed, 1") << 1.0 << blue
+                                  << QList<int>{FindNew, DownloadingReference, InstallingReference, DownloadingMain,
+                                                InstallSuccess};
+    QTest::newRow("install failed, custom, 0.8") << 0.8 << custom << QList<int>{InstallingMain, InstallFailed};
+    QTest::newRow("network error, 1") << 1.0 << blue << QList<int>{HintService, NetError};
+    QTest::newRow("adjust time, green, 2") << 2.0 << green << QList<int>{AdjustTime};
+}
+
+void TestKelUpdateMainPage::shownLaterLooksAsBuiltAtOnce()
+{
+    QFETCH(double, scale);
+    QFETCH(QVariantMap, scheme);
+    QFETCH(QList<int>, operations);
+    setAppProperties(scheme);
+    QString iconFile = m_world->path(QStringLiteral("product/icon.png"));
+    QDir().mkpath(QFileInfo(iconFile).path());
+    QImage icon(40, 40, QImage::Format_ARGB32);
+    icon.fill(QColor(QStringLiteral("#FF8A00")));
+    QVERIFY(icon.save(iconFile));
+    qApp->setProperty("iconpath", QDir(QCoreApplication::applicationDirPath()).relativeFilePath(iconFile));
+
+    auto later = makePage(scale, false);
+    auto atOnce = makePage(scale, true);
+    for (int operation : operations) {
+        run(*later, operation);
+        run(*atOnce, operation);
+    }
+    QVERIFY(!later->isVisible());
+    QVERIFY(!later->findChild<QFrame*>(QStringLiteral("backgroundFrame")));
+    QVERIFY(later->m_pIconLabel->pixmap(Qt::ReturnByValue).isNull());
+
+    qApp->setProperty("autoupdate", true);
+    later->showWindow();
+    QVERIFY(later->isVisible());
+    QVERIFY(!later->isMinimized());
+    QCOMPARE(later->m_pIconLabel->pixmap(Qt::ReturnByValue).size(), QSize(int(22 * scale), int(22 * scale)));
+    compareLooks(*later, *atOnce);
+
+    // From then on both go the same way.
+    for (int operation : {int(DownloadingMain), int(Progress), int(NewestAfterRestart)}) {
+        run(*later, operation);
+        run(*atOnce, operation);
+        compareLooks(*later, *atOnce);
     }
 }
 
@@ -530,6 +724,39 @@ void TestKelUpdateMainPage::installingSpinnerRunsOnlyWhileInstalling()
     QCOMPARE(page->m_pInstallingMovie->state(), QMovie::NotRunning);
 }
 
+void TestKelUpdateMainPage::moviesRunOnlyWhileSeen()
+{
+    // A silent run walks the movie frames without ever starting a movie.
+    auto page = makePage(1.0, false);
+    QCOMPARE(page->m_pSearchMovie->state(), QMovie::NotRunning);
+    page->showInstallingFrame(true);
+    QCOMPARE(page->m_pInstallingMovie->state(), QMovie::NotRunning);
+    page->showSearchVerFrame();
+    QCOMPARE(page->m_pSearchMovie->state(), QMovie::NotRunning);
+    QCOMPARE(page->m_pSearchMovie->currentFrameNumber(), -1);
+
+    // Shown, the current frame's movie runs; minimised or hidden, none does.
+    qApp->setProperty("autoupdate", true);
+    page->showWindow();
+    QCOMPARE(page->m_pSearchMovie->state(), QMovie::Running);
+    QCOMPARE(page->m_pInstallingMovie->state(), QMovie::NotRunning);
+    page->slotClickedMin(false);
+    QVERIFY(page->isMinimized());
+    QCOMPARE(page->m_pSearchMovie->state(), QMovie::NotRunning);
+    page->showWindow();
+    QCOMPARE(page->m_pSearchMovie->state(), QMovie::Running);
+
+    page->showInstallingFrame(false);
+    QCOMPARE(page->m_pSearchMovie->state(), QMovie::NotRunning);
+    QCOMPARE(page->m_pInstallingMovie->state(), QMovie::Running);
+    page->hide();
+    QCOMPARE(page->m_pInstallingMovie->state(), QMovie::NotRunning);
+    page->show();
+    QCOMPARE(page->m_pInstallingMovie->state(), QMovie::Running);
+    page->showInstallSucessFrame();
+    QCOMPARE(page->m_pInstallingMovie->state(), QMovie::NotRunning);
+}
+
 void TestKelUpdateMainPage::findNewAndNewestTexts()
 {
     auto page = makePage();
@@ -560,6 +787,15 @@ void TestKelUpdateMainPage::silentRunNeverBecomesVisible()
     QVERIFY(!page->isVisible());
     run(*page, FindNew);
     QVERIFY(!page->isVisible());
+    // Nor is anything of its look made: no background, no style, no picture, no movie decoded.
+    QVERIFY(!page->findChild<QFrame*>(QStringLiteral("backgroundFrame")));
+    QVERIFY(page->m_pTopFrame == nullptr);
+    for (QWidget* widget : page->findChildren<QWidget*>()) {
+        QVERIFY2(widget->styleSheet().isEmpty(), qPrintable(widget->objectName()));
+        QVERIFY(widget == page->m_pStackedWidget || !widget->layout());
+    }
+    QCOMPARE(page->m_pSearchMovie->currentFrameNumber(), -1);
+    QCOMPARE(page->m_pInstallingMovie->currentFrameNumber(), -1);
 }
 
 void TestKelUpdateMainPage::showWindowFollowsAutoUpdate()
@@ -875,6 +1111,221 @@ void TestKelUpdateMainPage::searchNetFromWide()
     QCOMPARE(
         pageLines(log),
         QStringList({QStringLiteral("KelUpdateMainPage setSearchNetFromWide %1").arg(fromWide ? "true" : "false")}));
+}
+
+void TestKelUpdateMainPage::keyboardWalksTheFrameButtons_data()
+{
+    QTest::addColumn<QList<int>>("operations");
+    QTest::addColumn<QStringList>("tabOrder"); // the buttons' texts, from the first Tab on
+    QTest::addColumn<QString>("mainButton");   // what Enter presses with no button focused; empty: nothing
+    QTest::newRow("searching") << QList<int>{SearchVer} << QStringList{"ID_KNOWN"} << "ID_KNOWN";
+    QTest::newRow("new version") << QList<int>{FindNew} << QStringList{"ID_DO_NEXTTIME", "ID_UPDATE_NOW"}
+                                 << "ID_UPDATE_NOW";
+    QTest::newRow("downloading") << QList<int>{DownloadingMain} << QStringList{} << "";
+    QTest::newRow("download failed") << QList<int>{DownloadingMain, DownloadFailed}
+                                     << QStringList{"ID_RETRY_AGAIN", "ID_DO_NEXTTIME"} << "ID_RETRY_AGAIN";
+    QTest::newRow("install failed") << QList<int>{InstallFailed} << QStringList{"ID_DO_NEXTTIME"} << "ID_DO_NEXTTIME";
+    QTest::newRow("installed") << QList<int>{InstallSuccess} << QStringList{"ID_FINISHED"} << "ID_FINISHED";
+    QTest::newRow("up to date") << QList<int>{NewestCurrent} << QStringList{"ID_KNOWN"} << "ID_KNOWN";
+    QTest::newRow("network error") << QList<int>{NetError} << QStringList{"ID_KNOWN"} << "ID_KNOWN";
+    QTest::newRow("adjust time") << QList<int>{AdjustTime} << QStringList{"ID_KNOWN"} << "ID_KNOWN";
+}
+
+void TestKelUpdateMainPage::keyboardWalksTheFrameButtons()
+{
+    QFETCH(QList<int>, operations);
+    QFETCH(QStringList, tabOrder);
+    QFETCH(QString, mainButton);
+    qApp->setProperty("style", QStringLiteral("2"));
+    auto page = makePage();
+    QApplication::setActiveWindow(page.get());
+    QVERIFY(QTest::qWaitForWindowActive(page.get()));
+    for (int operation : operations)
+        run(*page, operation);
+
+    // Every button of the current frame, by its text; clicks are counted, nothing is acted on twice.
+    QMap<QString, QAbstractButton*> buttons;
+    QMap<QString, int> clicks;
+    for (QAbstractButton* button : page->m_pStackedWidget->currentWidget()->findChildren<QAbstractButton*>()) {
+        if (!button->isVisible())
+            continue;
+        buttons.insert(button->text(), button);
+        // Keep the run going: only count the clicks.
+        button->disconnect(page.get());
+        connect(button, &QAbstractButton::clicked, page.get(), [&clicks, button]() { ++clicks[button->text()]; });
+    }
+    auto* mark = page->findChild<KelFocusMark*>();
+    QVERIFY(mark);
+    QCOMPARE(mark->color(), QColor(QStringLiteral("#00B266")));
+
+    // No button has the focus at first: Enter presses the frame's main button, Space nothing.
+    press(page.get(), Qt::Key_Return);
+    press(page.get(), Qt::Key_Space);
+    QMap<QString, int> expectedClicks;
+    if (!mainButton.isEmpty())
+        expectedClicks[mainButton] = 1;
+    QCOMPARE(clicks, expectedClicks);
+    QVERIFY(!mark->isVisible());
+
+    // Tab goes through the frame's buttons only (never the title bar's), with the mark around the focused one.
+    for (int round = 0; round < 2; ++round) {
+        for (const QString& text : tabOrder) {
+            press(page.get(), Qt::Key_Tab);
+            QAbstractButton* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+            QVERIFY2(focused, qPrintable(text));
+            QCOMPARE(focused->text(), text);
+            QTRY_VERIFY(mark->isVisible());
+            QCOMPARE(mark->target(), focused);
+            const QRect around(focused->mapTo(page.get(), QPoint(0, 0)), focused->size());
+            QCOMPARE(mark->geometry(), around.adjusted(-4, -4, 4, 4));
+            // The ring's top edge, drawn in the scheme's colour, in the page's picture.
+            const QImage picture = page->grab().toImage();
+            QCOMPARE(QColor(picture.pixel(around.center().x(), around.top() - 3)), QColor(QStringLiteral("#00B266")));
+        }
+    }
+    if (tabOrder.isEmpty()) {
+        press(page.get(), Qt::Key_Tab);
+        QVERIFY(!qobject_cast<QAbstractButton*>(QApplication::focusWidget()));
+    }
+
+    // Enter and Space press the focused button, not the main one.
+    if (!tabOrder.isEmpty()) {
+        clicks.clear();
+        press(page.get(), Qt::Key_Tab);
+        const QString focused = tabOrder.at(0);
+        press(page.get(), Qt::Key_Enter);
+        press(page.get(), Qt::Key_Space);
+        QCOMPARE(clicks, (QMap<QString, int>{{focused, 2}}));
+    }
+}
+
+void TestKelUpdateMainPage::escapeIsTheCloseButton()
+{
+    auto page = makePage();
+    QApplication::setActiveWindow(page.get());
+    QVERIFY(QTest::qWaitForWindowActive(page.get()));
+
+    // While the close button is disabled Escape does nothing either.
+    page->showDowndingFrame(false);
+    page->m_bDownloading = true;
+    press(page.get(), Qt::Key_Escape);
+    QVERIFY(!page->m_bClosing);
+    QVERIFY(page->isVisible());
+
+    // During the main download it asks first; in the question Escape is Cancel.
+    page->showDowndingFrame(true);
+    page->m_bMainAppUpdate = true;
+    press(page.get(), Qt::Key_Escape);
+    QPointer<KelStopDownloadWidget> box = page->m_pStopDownloadWidget;
+    QVERIFY(box && box->isVisible());
+    QSignalSpy cancel(box.data(), &KelStopDownloadWidget::stopCancel);
+    QSignalSpy stop(box.data(), &KelStopDownloadWidget::stopDownload);
+    QTest::keyClick(box.data(), Qt::Key_Escape);
+    QCOMPARE(cancel.count(), 1);
+    QCOMPARE(stop.count(), 0);
+    QVERIFY(!box->isVisible());
+    QVERIFY(!page->m_bClosing);
+
+    // Otherwise Escape ends the run as the close button does.
+    page->m_bDownloading = false;
+    LogCapture log;
+    press(page.get(), Qt::Key_Escape);
+    QVERIFY(page->m_bClosing);
+    QCOMPARE(pageLines(log), QStringList({"KelUpdateMainPage closeWindow"}));
+}
+
+void TestKelUpdateMainPage::accessibleNamesInTheCurrentLanguage()
+{
+    QTranslator chinese;
+    QVERIFY(chinese.load(QStringLiteral(":/translations/TavixSoftwareUpdate_zh_CN.qm")));
+    QCoreApplication::installTranslator(&chinese);
+    auto page = makePage();
+
+    QCOMPARE(accessibleName(page.get()), QStringLiteral("检查更新"));
+    QCOMPARE(accessibleName(page->m_pMinBtn), QStringLiteral("最小化"));
+    QCOMPARE(accessibleName(page->m_pCloseBtn), QStringLiteral("关闭"));
+    // Every button and every text of every frame has a name, in Chinese.
+    for (int i = 0; i < page->m_pStackedWidget->count(); ++i) {
+        QWidget* const frame = page->m_pStackedWidget->widget(i);
+        for (QAbstractButton* button : frame->findChildren<QAbstractButton*>()) {
+            QVERIFY2(!button->text().startsWith(QLatin1String("ID_")), qPrintable(button->text()));
+            QCOMPARE(accessibleName(button), button->text());
+        }
+    }
+    page->showDowndingFrame(true);
+    page->setProgress(45);
+    for (QLabel* status : {page->m_pDownloadNoticeLabel, page->m_pPercentLabel}) {
+        QCOMPARE(accessibleName(status), status->text());
+    }
+    QCOMPARE(page->m_pPercentLabel->text(), QStringLiteral("45%"));
+    // The progress bar is named as its notice says and reports its value.
+    QAccessibleInterface* const bar = QAccessible::queryAccessibleInterface(page->m_pProgressBar);
+    QVERIFY(bar && bar->valueInterface());
+    QCOMPARE(bar->text(QAccessible::Name), QStringLiteral("正在下载，已下载"));
+    QCOMPARE(bar->valueInterface()->currentValue().toInt(), 45);
+    QCOMPARE(bar->valueInterface()->maximumValue().toInt(), 100);
+    page->showDowndingFrame(false);
+    QCOMPARE(bar->text(QAccessible::Name), QStringLiteral("公共资源正在下载，已下载"));
+
+    // Both dialogs.
+    KelStopDownloadWidget box(page->m_sSecondaryButtonStyle, page->m_sPrimaryButtonStyle, 1.0, nullptr);
+    box.setAttribute(Qt::WA_DeleteOnClose, false);
+    QCOMPARE(accessibleName(&box), QStringLiteral("软件正在下载，确定要关闭吗？"));
+    for (QAbstractButton* button : box.findChildren<QAbstractButton*>())
+        QVERIFY(accessibleName(button) == QStringLiteral("确定") || accessibleName(button) == QStringLiteral("取消"));
+    KelOtherSoftUpdatingWidget other(1.0, nullptr);
+    QCOMPARE(accessibleName(&other), QStringLiteral("检查更新"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(&other)->text(QAccessible::Description),
+             QObject::tr("ID_INSTALLING_TRY"));
+    QCoreApplication::removeTranslator(&chinese);
+}
+
+void TestKelUpdateMainPage::stateChangesAreAnnounced()
+{
+    g_accessibleEvents.clear();
+    // As when a screen reader listens: only then does Qt hand out accessibility events.
+    QPlatformAccessibility* const platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+    QVERIFY(platform);
+    platform->setActive(true);
+    QAccessible::installUpdateHandler(recordAccessibleEvent);
+    auto alerts = [] {
+        QStringList texts;
+        for (const auto& event : g_accessibleEvents) {
+            if (event.second == QAccessible::Alert)
+                texts << qobject_cast<QLabel*>(event.first)->text();
+        }
+        g_accessibleEvents.clear();
+        return texts;
+    };
+    // A silent run announces nothing.
+    auto silent = makePage(1.0, false);
+    silent->showNewestFrame(true);
+    QCOMPARE(alerts(), QStringList());
+
+    auto page = makePage();
+    QCOMPARE(alerts(), QStringList({"ID_VERSION_SEARCHING"}));
+    page->showFindNewFrame();
+    QCOMPARE(alerts(), QStringList({"ID_SOFTWARE_FINDNEW"}));
+    page->showDowndingFrame(true);
+    QCOMPARE(alerts(), QStringList({QObject::tr("ID_SOFTWARE_DOWNLOADING_NOTICE_MAIN")}));
+    page->showDownloadFailedFrame();
+    QCOMPARE(alerts(), QStringList({"ID_DOWNLOAD_FAIL"}));
+    page->showInstallingFrame(false);
+    QCOMPARE(alerts(), QStringList({"ID_INSTALLING_SOFT_REFER"}));
+    page->showInstallSucessFrame();
+    QCOMPARE(alerts(), QStringList({"ID_SOFTWARE_UPDATE_SUCCESS"}));
+    page->showNewestFrame(true);
+    QCOMPARE(alerts(), QStringList({"ID_SOFTWARE_ISNEWEST"}));
+    page->showNetErrorFrame();
+    QCOMPARE(alerts(), QStringList({"ID_INTER_NETWORK_ERROR"}));
+    // Shown later, the page announces the frame it shows.
+    qApp->setProperty("autoupdate", true);
+    silent->showWindow();
+    QCOMPARE(alerts(), QStringList());
+    silent->showAdjustTimeFrame();
+    QCOMPARE(alerts(), QStringList({"ID_ADJUST_SYSTEM_TIME"}));
+    QAccessible::installUpdateHandler(nullptr);
+    platform->setActive(false);
 }
 
 void TestKelUpdateMainPage::closeWindowEndsEventLoopWithZero()
