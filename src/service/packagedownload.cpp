@@ -75,7 +75,8 @@ QString PackageDownload::fileNameOf(const QUrl& url)
 QUrl PackageDownload::signatureUrlOf(const QUrl& url)
 {
     QUrl signatureUrl = url;
-    signatureUrl.setPath(url.path(QUrl::FullyEncoded) + QStringLiteral(".minisig"));
+    // The path is handed over encoded, so a "%" of the package's name must not be encoded a second time.
+    signatureUrl.setPath(url.path(QUrl::FullyEncoded) + QStringLiteral(".minisig"), QUrl::TolerantMode);
     return signatureUrl;
 }
 

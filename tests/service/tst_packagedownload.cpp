@@ -123,6 +123,9 @@ private slots:
     void redirects();
     void signatureFile_data();
     void signatureFile();
+    void signatureUrl_data();
+    void signatureUrl();
+    void signatureOfEncodedName();
 
 private:
     std::unique_ptr<NginxServer> m_server;
@@ -435,6 +438,40 @@ void TestPackageDownload::signatureFile()
     } else {
         QVERIFY2(run.error().contains(QLatin1String("larger than 65536 bytes")), qPrintable(run.error()));
     }
+}
+
+void TestPackageDownload::signatureUrl_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("signatureUrl");
+    QTest::newRow("plain") << "http://h:81/packages/p.tgz"
+                           << "http://h:81/packages/p.tgz.minisig";
+    QTest::newRow("encoded space") << "http://h/packages/p%201.tgz"
+                                   << "http://h/packages/p%201.tgz.minisig";
+    QTest::newRow("encoded slash and percent") << "http://h/a%2Fb%25c.zip"
+                                               << "http://h/a%2Fb%25c.zip.minisig";
+    QTest::newRow("query and fragment stay") << "https://h/p%C3%BC.tgz?token=a%20b#x"
+                                             << "https://h/p%C3%BC.tgz.minisig?token=a%20b#x";
+}
+
+void TestPackageDownload::signatureUrl()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, signatureUrl);
+    QCOMPARE(PackageDownload::signatureUrlOf(QUrl(url)).toString(QUrl::FullyEncoded), signatureUrl);
+}
+
+void TestPackageDownload::signatureOfEncodedName()
+{
+    // A mirror's candidate URL carries the file name percent-encoded; its signature sits beside it.
+    START_SERVER();
+    m_server->writeFile(QStringLiteral("packages/p 1.bin"), m_content);
+    m_server->writeFile(QStringLiteral("packages/p 1.bin.minisig"), "untrusted comment: beside p 1.bin\n");
+    Run run({m_server->url(QStringLiteral("packages/p%201.bin"))}, cacheDir());
+    run.download.start();
+    QTRY_COMPARE_WITH_TIMEOUT(run.finished.count(), 1, kFinishMs);
+    QVERIFY2(run.ok(), qPrintable(run.error()));
+    QCOMPARE(run.download.signature(), QByteArray("untrusted comment: beside p 1.bin\n"));
 }
 
 QTEST_GUILESS_MAIN(TestPackageDownload)
