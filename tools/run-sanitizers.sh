@@ -31,12 +31,15 @@ run_ctest() {
 }
 
 summary=()
+# Runs a part and keeps its exit status: called as `timed … || status=1`, the shell does not stop on a failing
+# command inside, so the status must be handed back explicitly.
 timed() {
     local name=$1
     shift
-    local start=$SECONDS
-    "$@"
+    local start=$SECONDS rc=0
+    "$@" || rc=$?
     summary+=("$name: $((SECONDS - start)) s")
+    return $rc
 }
 
 asan_built=
