@@ -1,6 +1,7 @@
 #include "service/upstreamanswer.h"
 
 #include "service/servicemessage.h"
+#include "service/urlpolicy.h"
 
 #include <QJsonArray>
 #include <QUrl>
@@ -61,13 +62,7 @@ QStringList namedHosts(const QJsonObject& answer)
     QStringList urls{text(data, "firewareurl")};
     for (const QJsonValue& value : data.value(QLatin1String("reference")).toArray())
         urls << text(value.toObject(), "firewareurl");
-    QStringList hosts;
-    for (const QString& url : urls) {
-        const QString host = QUrl(url).host().toLower();
-        if (!host.isEmpty() && !hosts.contains(host))
-            hosts << host;
-    }
-    return hosts;
+    return UrlPolicy::hostsOf(urls);
 }
 
 QString packageBaseName(const QString& url)

@@ -12,7 +12,7 @@ namespace UrlPolicy {
 bool hasAllowedScheme(const QUrl& url);
 // The URL's host is one of the known hosts (compared without case).
 bool isKnownHost(const QUrl& url, const QStringList& knownHosts);
-// The host names of base URLs, lower-case.
+// The host names of URLs (base URLs or package URLs), lower-case, each once, empty ones left out.
 QStringList hostsOf(const QStringList& baseUrls);
 // The file name a URL's package is kept under in the cache: its last path segment; empty when it is not a
 // plain file name ("", ".", "..", a leading dot).
