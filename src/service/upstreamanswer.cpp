@@ -1,5 +1,6 @@
 #include "service/upstreamanswer.h"
 
+#include "cloud/packagename.h"
 #include "service/servicemessage.h"
 #include "service/urlpolicy.h"
 
@@ -42,7 +43,7 @@ QString packageUrl(const QJsonObject& answer, const QString& productModel, const
 {
     const QJsonObject data = dataOf(answer);
     const QString mainUrl = text(data, "firewareurl");
-    if ((package == productModel || package == packageBaseName(mainUrl)) && text(data, "version") == version &&
+    if ((package == productModel || package == ::packageBaseName(mainUrl)) && text(data, "version") == version &&
         !mainUrl.isEmpty())
         return mainUrl;
     const QJsonArray references = data.value(QLatin1String("reference")).toArray();
@@ -50,7 +51,7 @@ QString packageUrl(const QJsonObject& answer, const QString& productModel, const
     for (const QJsonValue& value : references) {
         const QJsonObject entry = value.toObject();
         const QString url = text(entry, "firewareurl");
-        if (!url.isEmpty() && packageBaseName(url) == package && text(entry, "version") == version)
+        if (!url.isEmpty() && ::packageBaseName(url) == package && text(entry, "version") == version)
             found = url; // a later entry of the same name wins, as the updater reads the list
     }
     return found;
@@ -67,9 +68,8 @@ QStringList namedHosts(const QJsonObject& answer)
 
 QString packageBaseName(const QString& url)
 {
-    const QString fileName = url.mid(url.lastIndexOf(QLatin1Char('/')) + 1);
-    const int dot = fileName.indexOf(QLatin1Char('.'));
-    return dot < 0 ? fileName : fileName.left(dot);
+    // The updater's own rule, so that both name a package alike.
+    return ::packageBaseName(url);
 }
 
 } // namespace UpstreamAnswer

@@ -1,6 +1,6 @@
 #include "kelupdatedata.h"
 
-#include "update/packagename.h"
+#include "cloud/packagename.h"
 
 #include <QJsonDocument>
 

@@ -1,6 +1,6 @@
 #include "update/versiondecision.h"
 
-#include "update/packagename.h"
+#include "cloud/packagename.h"
 
 #include <QJsonDocument>
 

@@ -1,5 +1,5 @@
 #include "update/kelupdatedata.h"
-#include "update/packagename.h"
+#include "cloud/packagename.h"
 
 #include <QJsonDocument>
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "packagename.h"
+#include "cloud/packagename.h"
 
 QString packageBaseName(const QString& url, const QString& fallbackName)
 {
