@@ -38,15 +38,10 @@ url="${CLOUD_URL}packages/BenchModel.tar.gz"
 # The service's world.
 export ALLUSERSPROFILE=$work/ProgramData XDG_CONFIG_DIRS=$work/xdg
 service_dir=$ALLUSERSPROFILE/Ombrel/TavixUpdateService
-mkdir -p "$service_dir" "$XDG_CONFIG_DIRS/Ombrel" "$work/product"
+mkdir -p "$work/product"
 printf '[versionInformation]\nversion=1.0.0\n' >"$work/product/version.ini"
-cp "$build/src/TavixUpdateService" "$service_dir/"
-cat >"$XDG_CONFIG_DIRS/Ombrel/TavixUpdateService.conf" <<EOF
-[Upstream]
-cloudHost=$CLOUD_URL
-[Security]
-publicKey=$CLOUD_PUBLIC_KEY
-EOF
+"$top/tools/service-folder.sh" --common "$ALLUSERSPROFILE" --xdg "$XDG_CONFIG_DIRS" \
+    --program "$build/src/TavixUpdateService" --cloud "$CLOUD_URL" --public-key "$CLOUD_PUBLIC_KEY" >/dev/null
 (cd "$ALLUSERSPROFILE" && exec "$service_dir/TavixUpdateService" >"$work/service.out" 2>&1) &
 service_pid=$!
 sleep 0.5

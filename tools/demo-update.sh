@@ -29,24 +29,16 @@ source "$demo/cloud/cloud.env"
 road=()
 [[ "$internet" == "--internet" ]] && road=(--internet "$CLOUD_URL")
 
-
-
 "$build/tests/e2e/tavix_acceptance_world" --root "$world" --scenario demo --language "$language" \
     --updater "$build/src/TavixSoftwareUpdate" --service "$build/src/TavixUpdateService" \
     --webserver "$build/tests/e2e/tavix_webserver_standin" --packaging "$top/packaging" "${road[@]}"
 
 # The real service answers from the cloud, not from a scenario.
 rm -f "$world/ProgramData/Ombrel/TavixUpdateService/scenario.json"
-mkdir -p "$world/xdg/Ombrel" "$world/service-log"
-cat >"$world/xdg/Ombrel/TavixUpdateService.conf" <<EOF
-[Upstream]
-cloudHost=$CLOUD_URL
-[Security]
-publicKey=$CLOUD_PUBLIC_KEY
-[Log]
-NeedLog=1
-Path=$world/service-log
-EOF
+# Its settings: the cloud, the demonstration key, the log in <service folder>/Log.
+"$top/tools/service-folder.sh" --common "$world/ProgramData" --xdg "$world/xdg" \
+    --program "$build/src/TavixUpdateService" --version 1.0 --cloud "$CLOUD_URL" --public-key "$CLOUD_PUBLIC_KEY" \
+    --log >/dev/null
 echo "Demonstration world: $world (language $language), cloud $CLOUD_URL${internet:+ (Internet road)}"
 
 status=0
@@ -60,7 +52,7 @@ else
     echo "The log is in $out/updater-log.txt"
 fi
 mkdir -p "$out"
-cat "$world"/service-log/log_*.txt 2>/dev/null | tr -d '\r' >"$out/service-log.txt" || true
+cat "$world"/ProgramData/Ombrel/TavixUpdateService/Log/log_*.txt 2>/dev/null | tr -d '\r' >"$out/service-log.txt" || true
 
 echo
 echo "The product's version.ini now says:"
