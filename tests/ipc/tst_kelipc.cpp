@@ -3,6 +3,7 @@
 #include "kelipcconstants.h"
 #include "kelipcframereader.h"
 #include "platform/peercredentials.h"
+#include "platform/sanitizerbuild.h"
 #include "testworld.h"
 
 #include <QDeadlineTimer>
@@ -29,16 +30,6 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#endif
-
-// Under AddressSanitizer the helper's memory and descriptors include the sanitizer's own, so the limits the
-// resource tests measure do not hold there; the normal suite runs them.
-#if defined(__SANITIZE_ADDRESS__)
-#define TAVIX_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TAVIX_UNDER_ASAN 1
-#endif
 #endif
 
 namespace {
@@ -669,7 +660,8 @@ void TestKelIpc::connectionsAboveTheCapAreClosed()
 
 void TestKelIpc::serverListensAgainAfterRunningOutOfDescriptors()
 {
-#ifdef TAVIX_UNDER_ASAN
+#ifdef TAVIX_ASAN_BUILD
+    // Under AddressSanitizer the helper's memory and descriptors include the sanitizer's own.
     QSKIP("Descriptor and memory limits are measured in the normal build only");
 #endif
 #if defined(Q_OS_WIN)
@@ -698,7 +690,8 @@ void TestKelIpc::serverListensAgainAfterRunningOutOfDescriptors()
 
 void TestKelIpc::peerThatNeverReadsIsDropped()
 {
-#ifdef TAVIX_UNDER_ASAN
+#ifdef TAVIX_ASAN_BUILD
+    // Under AddressSanitizer the helper's memory and descriptors include the sanitizer's own.
     QSKIP("Descriptor and memory limits are measured in the normal build only");
 #endif
 #if defined(Q_OS_WIN)
