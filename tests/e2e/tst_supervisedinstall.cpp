@@ -2,6 +2,7 @@
 // the product ships the installer with the service beside it, the updater runs it (/SILENT /VERYSILENT) and
 // starts what it laid out, Debian's nginx included, serving the service folder as the classroom mirror.
 #include "acceptanceworld.h"
+#include "testfiles.h"
 #include "updateservicedouble.h"
 
 #include <QDir>
@@ -16,6 +17,8 @@
 #include <unistd.h>
 
 namespace {
+
+using TestFiles::processesOf;
 
 const QString localVersion = QStringLiteral("1.0.0");
 
@@ -39,18 +42,6 @@ quint16 freePort()
 
 // The processes running from the file (nginx rewrites its command line and environment, so the world's mark
 // does not find them).
-QList<qint64> processesOf(const QString& executable)
-{
-    QList<qint64> pids;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool isPid = false;
-        const qint64 pid = entry.toLongLong(&isPid);
-        if (isPid && QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).symLinkTarget() == executable)
-            pids << pid;
-    }
-    return pids;
-}
-
 void killAll(const QString& executable)
 {
     for (int round = 0; round < 100 && !processesOf(executable).isEmpty(); ++round) {

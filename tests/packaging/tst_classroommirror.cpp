@@ -5,6 +5,7 @@
 // taking the cloud's instead.
 #include "nginxserver.h"
 #include "servicefixture.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,8 @@
 #include <csignal>
 
 namespace {
+
+using TestFiles::processesOf;
 
 const QString productModel = QStringLiteral("ClassroomDemo");
 const QString packageFile = QStringLiteral("ClassroomDemo_2.0.tar.gz");
@@ -38,18 +41,6 @@ bool copyFile(const QString& from, const QString& to)
 {
     QFile::remove(to);
     return QFile::copy(from, to);
-}
-
-QList<qint64> processesOf(const QString& executable)
-{
-    QList<qint64> pids;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool isPid = false;
-        const qint64 pid = entry.toLongLong(&isPid);
-        if (isPid && QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).symLinkTarget() == executable)
-            pids << pid;
-    }
-    return pids;
 }
 
 // One machine of the classroom: a service world, the environment its programs run with, and (for the mirror)

@@ -1,4 +1,5 @@
 #include "service/minisignverifier.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,17 +12,8 @@ Q_DECLARE_METATYPE(MinisignVerifier::Result)
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
-}
+using TestFiles::readAll;
+using TestFiles::writeAll;
 
 // The lines of a text, each without its line end.
 QList<QByteArray> lines(const QByteArray& text)

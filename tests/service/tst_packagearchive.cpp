@@ -1,4 +1,5 @@
 #include "service/packagearchive.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,8 @@
 #include <sys/sysmacros.h>
 
 namespace {
+
+using TestFiles::readAll;
 
 // One entry of an archive built by the test: a file, a folder, a symbolic or hard link, or a device.
 struct TestEntry
@@ -109,12 +112,6 @@ int modeOf(const QString& path)
 {
     struct stat status;
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace

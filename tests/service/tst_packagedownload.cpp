@@ -1,5 +1,6 @@
 #include "nginxserver.h"
 #include "service/packagedownload.h"
+#include "testfiles.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,24 +15,15 @@
 
 namespace {
 
+using TestFiles::readAll;
+using TestFiles::writeAll;
+
 QByteArray pattern(int size)
 {
     QByteArray data(size, Qt::Uninitialized);
     for (int i = 0; i < size; ++i)
         data[i] = char((i * 2654435761u) >> 23);
     return data;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
 }
 
 qint64 sizeOf(const QString& path)

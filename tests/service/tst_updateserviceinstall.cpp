@@ -1,5 +1,6 @@
 // The real update service refusing what it must not install, and installations that fail, hang or are cut off.
 #include "servicefixture.h"
+#include "testfiles.h"
 
 #include "nginxserver.h"
 
@@ -12,11 +13,7 @@
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using TestFiles::readAll;
 
 bool processAlive(qint64 pid)
 {
