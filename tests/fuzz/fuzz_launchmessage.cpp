@@ -21,8 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QJsonDocument document = decodeLaunchDocument(message);
     if (document.isObject()) {
         const QJsonObject root = document.object();
-        const QString again = QString::fromLatin1(QJsonDocument(root).toJson(QJsonDocument::Compact).toBase64());
-        FUZZ_CHECK(decodeLaunchMessage(again) == root);
+        const QByteArray written = QJsonDocument(root).toJson(QJsonDocument::Compact);
+        const QString again = QString::fromLatin1(written.toBase64());
+        // Compared as the object reads after one trip through Qt's JSON text: Qt writes a whole number above 2^53
+        // with digits that read back as a neighbouring double.
+        FUZZ_CHECK(decodeLaunchMessage(again) == QJsonDocument::fromJson(written).object());
         QJsonObject property = root.value(QLatin1String("property")).toObject();
         if (property.value(QLatin1String("user")).toObject().isEmpty())
             property.remove(QStringLiteral("user"));

@@ -52,6 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString version = QString::fromUtf8(head[2]);
     // As the upstream query reads a reply.
     const QJsonObject answer = QJsonDocument::fromJson(input.mid(at)).object();
+    // What is stored or passed on as JSON text is compared as the answer reads after one trip through Qt's own
+    // JSON text: Qt writes a whole number above 2^53 with digits that read back as a neighbouring double
+    // (123012345678901234 comes back as 123012345678901232).
+    const QJsonObject answerAsWritten = QJsonDocument::fromJson(QJsonDocument(answer).toJson()).object();
 
     const QStringList hosts = UpstreamAnswer::namedHosts(answer);
     for (const QString& host : hosts)
@@ -59,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const QJsonObject reference = QJsonDocument::fromJson(UpstreamAnswer::referenceText(answer).toUtf8()).object();
     FUZZ_CHECK(reference.size() == 1);
-    FUZZ_CHECK(reference.value(QLatin1String("data")).toObject() == answer.value(QLatin1String("data")).toObject());
+    FUZZ_CHECK(reference.value(QLatin1String("data")).toObject() ==
+               answerAsWritten.value(QLatin1String("data")).toObject());
 
     const QString url = UpstreamAnswer::packageUrl(answer, productModel, package, version);
     if (!url.isEmpty()) {
@@ -89,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         FUZZ_CHECK(stored);
         FUZZ_CHECK(entriesOf(folder) == QStringList{productModel + QStringLiteral(".json")});
-        FUZZ_CHECK(catalogue.load(productModel) == answer);
+        FUZZ_CHECK(catalogue.load(productModel) == answerAsWritten);
         FUZZ_CHECK(catalogue.namedHosts() == hosts);
     } else {
         FUZZ_CHECK(!stored);
