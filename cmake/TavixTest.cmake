@@ -16,6 +16,7 @@ function(tavix_add_test name)
     if(TARGET tavixtestsupport)
         target_link_libraries(${name} PRIVATE tavixtestsupport)
     endif()
+    tavix_reuse_precompiled(${name} tavixtestpch)
     target_compile_definitions(${name} PRIVATE
         TAVIX_PROGRAM="$<TARGET_FILE:TavixSoftwareUpdate>"
         TAVIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
