@@ -194,6 +194,26 @@ bool checkTree(const QVector<Entry>& entries, QString* error)
     return true;
 }
 
+enum class Step
+{
+    Entry,
+    End,
+    Failed
+};
+
+// Reads the next entry's header and describes it; both passes over an archive read it this way.
+Step nextEntry(archive* reader, const QString& archivePath, archive_entry** raw, Entry* entry, QString* error)
+{
+    const int status = archive_read_next_header(reader, raw);
+    if (status == ARCHIVE_EOF)
+        return Step::End;
+    if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
+        setError(error, QStringLiteral("cannot read %1: %2").arg(archivePath, libarchiveError(reader)));
+        return Step::Failed;
+    }
+    return describe(*raw, entry, error) ? Step::Entry : Step::Failed;
+}
+
 bool readAllEntries(const QString& archivePath, Format format, QVector<Entry>* entries, QString* error)
 {
     Reader reader = openReader(archivePath, format, error);
@@ -201,15 +221,11 @@ bool readAllEntries(const QString& archivePath, Format format, QVector<Entry>* e
         return false;
     archive_entry* raw = nullptr;
     for (;;) {
-        const int status = archive_read_next_header(reader.get(), &raw);
-        if (status == ARCHIVE_EOF)
-            break;
-        if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
-            setError(error, QStringLiteral("cannot read %1: %2").arg(archivePath, libarchiveError(reader.get())));
-            return false;
-        }
         Entry entry;
-        if (!describe(raw, &entry, error))
+        const Step step = nextEntry(reader.get(), archivePath, &raw, &entry, error);
+        if (step == Step::End)
+            break;
+        if (step == Step::Failed)
             return false;
         entries->append(entry);
         // Reading the data also proves the whole archive is intact before anything is written.
@@ -266,17 +282,13 @@ bool writeEntries(const QString& archivePath, Format format, const QString& dest
     const QString prefix = destination + QLatin1Char('/');
     archive_entry* raw = nullptr;
     for (int index = 0;; ++index) {
-        const int status = archive_read_next_header(reader.get(), &raw);
-        if (status == ARCHIVE_EOF)
-            break;
-        if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
-            setError(error, QStringLiteral("cannot read %1: %2").arg(archivePath, libarchiveError(reader.get())));
-            return false;
-        }
-        // The file must not have changed since it was checked.
         Entry entry;
-        if (!describe(raw, &entry, error))
+        const Step step = nextEntry(reader.get(), archivePath, &raw, &entry, error);
+        if (step == Step::End)
+            break;
+        if (step == Step::Failed)
             return false;
+        // The file must not have changed since it was checked.
         if (index >= checked.size() || entry.path != checked[index].path || entry.type != checked[index].type ||
             entry.symlink != checked[index].symlink || entry.hardlink != checked[index].hardlink) {
             setError(error, QStringLiteral("%1 changed while it was unpacked").arg(archivePath));
