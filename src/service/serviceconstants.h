@@ -18,6 +18,9 @@ constexpr const char* kVersionPath = "api/firewares/upwarenew";
 constexpr const char* kMirrorPackagesPath = "packages/";
 // Each upstream gets this long to answer a version query.
 constexpr int kUpstreamTimeoutMs = 15000;
+// Products an upstream knows, remembered so that an unknown download host refreshes their catalogue entries.
+// Only names an upstream answered for are kept, and no more than this many.
+constexpr int kMaxRememberedProducts = 64;
 
 // A download that receives nothing for this long fails.
 constexpr int kDownloadStallMs = 60000;

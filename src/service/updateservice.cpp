@@ -157,9 +157,12 @@ void UpdateService::versionRequest(const QJsonObject& property)
     QString currentVersion;
     stringField(property, "appname", &productModel);
     stringField(property, "version", &currentVersion);
-    m_askedProducts.insert(productModel, currentVersion);
     queryUpstreams(productModel, currentVersion,
                    [this, productModel, currentVersion](bool found, const QJsonObject& answer) {
+                       // Any local user may ask about any name: only a product an upstream knows is remembered.
+                       if (found && (m_askedProducts.contains(productModel) ||
+                                     m_askedProducts.size() < ServiceConstants::kMaxRememberedProducts))
+                           m_askedProducts.insert(productModel, currentVersion);
                        answerVersion(productModel, currentVersion, found, answer);
                    });
 }

@@ -86,7 +86,7 @@ private:
     QNetworkAccessManager* m_pNetwork;
     PackageInstaller* m_pInstaller;
     QHash<QString, Transfer*> m_transfers;   // by file name in the cache
-    QHash<QString, QString> m_askedProducts; // product model -> build version of its last version request
+    QHash<QString, QString> m_askedProducts; // product an upstream answered for -> build version last asked
     bool m_bShutDown = false;
 };
 

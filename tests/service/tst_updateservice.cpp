@@ -82,6 +82,7 @@ private slots:
     void twoUpdatersOfDifferentProducts();
     void secondRequestJoinsAndLeavingDoesNotStop();
     void hostNamedAfterARefreshIsFetched();
+    void refreshAsksOnlyAboutKnownProducts();
     void secondServiceTakesNothingFromTheCloud();
 
 private:
@@ -587,6 +588,36 @@ void tst_UpdateService::hostNamedAfterARefreshIsFetched()
     QVERIFY(QFile::exists(world.serviceFolder() + "/catalogue/demo.json"));
     QCOMPARE(world.countLogLines("UpdateService download refused"), 0);
     QCOMPARE(world.countLogLines("UpdateService download starts"), 1);
+}
+
+void tst_UpdateService::refreshAsksOnlyAboutKnownProducts()
+{
+    // Any local user may ask about made-up products; a download from an unknown host then refreshes only the
+    // products an upstream knows (and the one asked for), not every name ever asked about.
+    ServiceFixture world;
+    NginxServer cloud;
+    QVERIFY(cloud.start());
+    cloud.writeFile("catalogue/demo.json", json(answer("2.0", cloud.url("packages/demo.tar.gz"))));
+    world.writeSettings(world.baseSettings(cloud.baseUrl()));
+    QVERIFY(world.startService());
+
+    world.sendVersionRequest("demo", "1.0");
+    const int madeUp = 20;
+    for (int i = 0; i < madeUp; ++i)
+        world.sendVersionRequest(QString("made-up-%1").arg(i), "1.0");
+    QTRY_COMPARE_WITH_TIMEOUT(world.received("ID_Check_Finish").size(), madeUp + 1, 20000);
+    QTRY_COMPARE(cloud.accessLog("/api/firewares/upwarenew").size(), madeUp + 1);
+
+    const QString otherHostUrl = QString("http://127.0.0.2:%1/packages/tools.tar.gz").arg(closedPort());
+    world.sendDownloadRequest("tools", otherHostUrl, "1.1");
+    QTRY_COMPARE_WITH_TIMEOUT(world.received("ID_Server_Finished", "tools").size(), 1, 20000);
+    QCOMPARE(world.received("ID_Server_Finished", "tools").first().value("result").toBool(true), false);
+    QStringList refreshed;
+    const QList<NginxAccessLogEntry> queries = cloud.accessLog("/api/firewares/upwarenew");
+    for (int i = madeUp + 1; i < queries.size(); ++i)
+        refreshed << QUrlQuery(QUrl(QString::fromLatin1(queries[i].target)).query()).queryItemValue("productmodel");
+    refreshed.sort();
+    QCOMPARE(refreshed, QStringList({"demo", "tools"}));
 }
 
 void tst_UpdateService::secondServiceTakesNothingFromTheCloud()
