@@ -69,6 +69,7 @@ private slots:
     void dependencies();
     void maintainerScriptsLeaveDebiansNginxAlone();
     void unitsRunTheServiceFolder();
+    void mirrorLogsAreRotated();
     void lintianFindsNoError_data();
     void lintianFindsNoError();
 
@@ -124,6 +125,7 @@ void tst_DebianPackages::fileList_data()
                                     "-rw-r--r-- ./usr/share/doc/tavix-software-update/copyright",
                                 };
     QStringList service{
+        "-rw-r--r-- ./etc/logrotate.d/tavix-update-service",
         "-rw------- ./etc/xdg/Ombrel/TavixUpdateService.conf",
         "-rw-r--r-- ./lib/systemd/system/tavix-update-mirror.service",
         "-rw-r--r-- ./lib/systemd/system/tavix-update-service.service",
@@ -176,7 +178,9 @@ void tst_DebianPackages::controlFiles_data()
     QTest::addColumn<QStringList>("scripts");
     QTest::newRow("updater") << "tavix-software-update" << QByteArray("/etc/tavix-software-update/version.ini\n")
                              << QStringList();
-    QTest::newRow("service") << "tavix-update-service" << QByteArray("/etc/xdg/Ombrel/TavixUpdateService.conf\n")
+    QTest::newRow("service") << "tavix-update-service"
+                             << QByteArray("/etc/logrotate.d/tavix-update-service\n"
+                                           "/etc/xdg/Ombrel/TavixUpdateService.conf\n")
                              << QStringList{"postinst", "postrm", "prerm"};
 }
 
@@ -287,6 +291,42 @@ void tst_DebianPackages::unitsRunTheServiceFolder()
     QCOMPARE(unitValues(mirror, "Restart"), QStringList{"on-failure"});
     QCOMPARE(unitValues(mirror, "PartOf"), QStringList{"tavix-update-service.service"});
     QCOMPARE(unitValues(mirror, "ProtectSystem"), QStringList{"strict"});
+}
+
+// logrotate copies and truncates the mirror's logs in the service folder (nginx keeps them open), with this
+// package's own configuration run on a copy of the folder.
+void tst_DebianPackages::mirrorLogsAreRotated()
+{
+    const QByteArray allUsers = qgetenv("ALLUSERSPROFILE");
+    qunsetenv("ALLUSERSPROFILE");
+    const QString logs = QFileInfo(Platform::webServerExecutable()).path() + QStringLiteral("/logs");
+    if (!allUsers.isNull())
+        qputenv("ALLUSERSPROFILE", allUsers);
+    const QString root = extracted(QStringLiteral("tavix-update-service"));
+    QByteArray config = readFile(root + QStringLiteral("/etc/logrotate.d/tavix-update-service"));
+    QVERIFY(config.contains((logs + QStringLiteral("/*.log {")).toUtf8()));
+
+    const QString copy = m_dir.path() + QStringLiteral("/rotated-logs");
+    QVERIFY(QDir().mkpath(copy));
+    config.replace(logs.toUtf8(), copy.toUtf8());
+    const QString configFile = m_dir.path() + QStringLiteral("/logrotate.conf");
+    QFile file(configFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(config);
+    file.close();
+    QFile log(copy + QStringLiteral("/access.log"));
+    QVERIFY(log.open(QIODevice::WriteOnly));
+    log.write("127.0.0.1 - - GET /packages/demo.tar.gz 200\n");
+    log.close();
+
+    const Output run = runTool(QStringLiteral("logrotate"),
+                               {"-f", "-s", m_dir.path() + QStringLiteral("/logrotate.state"), configFile});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    // The file nginx holds open stays where it is, emptied.
+    QVERIFY(QFileInfo::exists(copy + QStringLiteral("/access.log")));
+    QCOMPARE(QFileInfo(copy + QStringLiteral("/access.log")).size(), 0);
+    QCOMPARE(readFile(copy + QStringLiteral("/access.log.1")),
+             QByteArray("127.0.0.1 - - GET /packages/demo.tar.gz 200\n"));
 }
 
 void tst_DebianPackages::lintianFindsNoError_data()
