@@ -15,13 +15,6 @@ qintptr InstanceLock::invalidHandle()
     return -1;
 }
 
-InstanceLock::InstanceLock(const QString& path) : m_path(path), m_handle(invalidHandle()) {}
-
-InstanceLock::~InstanceLock()
-{
-    unlock();
-}
-
 InstanceLock::Result InstanceLock::tryLock()
 {
     if (isLocked())

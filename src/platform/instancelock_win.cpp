@@ -9,13 +9,6 @@ qintptr InstanceLock::invalidHandle()
     return win32::invalidLockHandle();
 }
 
-InstanceLock::InstanceLock(const QString& path) : m_path(path), m_handle(invalidHandle()) {}
-
-InstanceLock::~InstanceLock()
-{
-    unlock();
-}
-
 InstanceLock::Result InstanceLock::tryLock()
 {
     if (isLocked())
