@@ -1,5 +1,7 @@
 #include "service/servicemessage.h"
 
+#include "ipc/ipcmessagecodec.h"
+
 #include <QJsonDocument>
 #include <QJsonParseError>
 
@@ -7,7 +9,7 @@ namespace ServiceMessage {
 
 QString encode(const QJsonObject& message)
 {
-    return QString::fromLatin1(QJsonDocument(message).toJson(QJsonDocument::Indented).toBase64());
+    return IpcMessageCodec::encode(message);
 }
 
 bool decode(const QString& text, QJsonObject* message)
@@ -53,7 +55,7 @@ QJsonObject installFinish(const QString& package, int result)
 
 QString indentedText(const QJsonObject& object)
 {
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented));
+    return QString::fromUtf8(IpcMessageCodec::jsonText(object));
 }
 
 } // namespace ServiceMessage

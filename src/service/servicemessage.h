@@ -4,12 +4,12 @@
 #include <QJsonObject>
 #include <QString>
 
-// The messages of the channel as the service reads and writes them: a JSON object as indented JSON text in
-// UTF-8, then Base64 (standard alphabet, "=" padding, no line breaks).
+// The messages of the channel as the service reads and writes them, in the channel's wire form
+// (IpcMessageCodec: indented JSON text in UTF-8, then Base64).
 namespace ServiceMessage {
 
 QString encode(const QJsonObject& message);
-// False when the text does not decode to a JSON object.
+// Stricter than the updater's reading: false when the text does not decode to a JSON object.
 bool decode(const QString& text, QJsonObject* message);
 
 // The answers, with the field names and spellings the updater reads.

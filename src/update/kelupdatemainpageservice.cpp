@@ -5,7 +5,7 @@
 #include "ipc/kelipc.h"
 #include "ui/kelstopdownloadwidget.h"
 #include "update/installedversions.h"
-#include "update/ipcmessagecodec.h"
+#include "ipc/ipcmessagecodec.h"
 #include "update/kelupdatedata.h"
 #include "update/servicerequests.h"
 #include "update/servicewait.h"

@@ -1,6 +1,6 @@
 #include "update/servicerequests.h"
 
-#include "update/ipcmessagecodec.h"
+#include "ipc/ipcmessagecodec.h"
 
 namespace ServiceRequests {
 

@@ -3,7 +3,7 @@
 // text, and the decoded JSON text reads as that message too. (Messages are compared by their channel text: Qt
 // reads an integer beyond 2^53 as a double, so the value itself may change once, in the first reading.)
 #include "fuzzsupport.h"
-#include "update/ipcmessagecodec.h"
+#include "ipc/ipcmessagecodec.h"
 
 #include <QJsonDocument>
 

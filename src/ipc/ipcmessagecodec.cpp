@@ -1,4 +1,4 @@
-#include "update/ipcmessagecodec.h"
+#include "ipcmessagecodec.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>

@@ -1,4 +1,4 @@
-#include "update/ipcmessagecodec.h"
+#include "ipc/ipcmessagecodec.h"
 
 #include <QJsonArray>
 #include <QtTest>
