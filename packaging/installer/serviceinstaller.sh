@@ -174,12 +174,11 @@ copy "$payload/ServerVersion.ini" "$staging/ServerVersion.ini"
 chmod 0755 "$staging/TavixUpdateService" "$staging/nginx" || fail "cannot make the programs executable in $staging"
 
 template=$(<"$payload/nginx.conf.in") || fail "cannot read $payload/nginx.conf.in"
-printf '%s\n' "${template//@LISTEN@/$listen}" > "$staging/nginx.conf" 2>/dev/null ||
-    fail "cannot write $staging/nginx.conf"
 # nginx reads the configuration relative to its folder; it is checked there before anything is replaced,
 # listening on a socket of its own for the check (the address may be taken by the running mirror, or not
 # be up yet: the mirror's unit retries).
-cp -f -- "$staging/nginx.conf" "$web/conf/nginx.conf.new" 2>/dev/null || fail "cannot write $web/conf/nginx.conf.new"
+printf '%s\n' "${template//@LISTEN@/$listen}" > "$web/conf/nginx.conf.new" 2>/dev/null ||
+    fail "cannot write $web/conf/nginx.conf.new"
 checkDir=$(mktemp -d "${TMPDIR:-/tmp}/tavix-mirror-check.XXXXXX") || fail "cannot create a temporary folder"
 printf '%s\n' "${template//@LISTEN@/unix:$checkDir/check.sock}" > "$web/conf/nginx.conf.check" 2>/dev/null ||
     fail "cannot write $web/conf/nginx.conf.check"
