@@ -10,15 +10,15 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
-#include <QTcpServer>
 #include <QtTest>
 
-#include <csignal>
 #include <unistd.h>
 
 namespace {
 
+using TestFiles::freePort;
 using TestFiles::processesOf;
+using TestFiles::readAll;
 
 const QString localVersion = QStringLiteral("1.0.0");
 
@@ -26,29 +26,6 @@ AcceptancePrograms programs()
 {
     return {QStringLiteral(TAVIX_PROGRAM), QStringLiteral(TAVIX_SERVICE_DOUBLE),
             QStringLiteral(TAVIX_WEBSERVER_STANDIN)};
-}
-
-QByteArray readFile(const QString& file)
-{
-    QFile in(file);
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-}
-
-quint16 freePort()
-{
-    QTcpServer server;
-    return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
-}
-
-// The processes running from the file (nginx rewrites its command line and environment, so the world's mark
-// does not find them).
-void killAll(const QString& executable)
-{
-    for (int round = 0; round < 100 && !processesOf(executable).isEmpty(); ++round) {
-        for (qint64 pid : processesOf(executable))
-            ::kill(static_cast<pid_t>(pid), SIGKILL);
-        QTest::qWait(20);
-    }
 }
 
 QByteArray get(const QString& url, int* status)
@@ -108,7 +85,10 @@ void TestSupervisedInstall::installsAndStartsTheMirror()
     const quint16 port = freePort();
     QVERIFY(world.writeServiceSettings(QStringLiteral("[Mirror]\nlisten=127.0.0.1:%1\n").arg(port).toUtf8()));
     const QString webServer = world.webServerExecutable();
-    const auto stopWebServer = qScopeGuard([&] { killAll(webServer); });
+    const auto stopWebServer = qScopeGuard([&] {
+        // By its file: nginx rewrites its command line and environment, so the world's mark does not find it.
+        TestFiles::killProcessesOf(webServer);
+    });
 
     if (!installed.isEmpty()) {
         // A run that starts the older service and its (stand-in) web server, which then keep running.
@@ -136,8 +116,8 @@ void TestSupervisedInstall::installsAndStartsTheMirror()
     QVERIFY(messages.contains(QStringLiteral("ApplicationConfig  startServer")));
     QVERIFY(!messages.contains(QStringLiteral("main updateServer app exit")));
     QCOMPARE(installedVersion(world), QStringLiteral("2.5"));
-    QCOMPARE(readFile(webServer), readFile(QStringLiteral("/usr/sbin/nginx")));
-    QCOMPARE(readFile(world.serviceExecutable()), readFile(QStringLiteral(TAVIX_SERVICE_DOUBLE)));
+    QCOMPARE(readAll(webServer), readAll(QStringLiteral("/usr/sbin/nginx")));
+    QCOMPARE(readAll(world.serviceExecutable()), readAll(QStringLiteral(TAVIX_SERVICE_DOUBLE)));
 
     // The programs of before were replaced; the new service answered the updater.
     for (qint64 pid : oldProcesses)

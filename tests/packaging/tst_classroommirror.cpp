@@ -13,29 +13,16 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QtTest>
-
-#include <csignal>
 
 namespace {
 
+using TestFiles::freePort;
 using TestFiles::processesOf;
+using TestFiles::readAll;
 
 const QString productModel = QStringLiteral("ClassroomDemo");
 const QString packageFile = QStringLiteral("ClassroomDemo_2.0.tar.gz");
-
-quint16 freePort()
-{
-    QTcpServer server;
-    return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
-}
-
-QByteArray readFile(const QString& file)
-{
-    QFile in(file);
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-}
 
 bool copyFile(const QString& from, const QString& to)
 {
@@ -57,15 +44,7 @@ public:
         QFile::setPermissions(world.root(), QFile::permissions(world.root()) | QFile::ReadGroup | QFile::ExeGroup |
                                                 QFile::ReadOther | QFile::ExeOther);
     }
-    ~Machine()
-    {
-        const QString nginx = webServer();
-        for (int round = 0; round < 100 && !processesOf(nginx).isEmpty(); ++round) {
-            for (qint64 pid : processesOf(nginx))
-                ::kill(static_cast<pid_t>(pid), SIGKILL);
-            QTest::qWait(20);
-        }
-    }
+    ~Machine() { TestFiles::killProcessesOf(webServer()); }
 
     QString webServer() const { return world.serviceFolder() + QStringLiteral("/nginx-1.16.0/nginx"); }
     QString mirrorAccessLog() const { return world.serviceFolder() + QStringLiteral("/nginx-1.16.0/logs/access.log"); }
@@ -135,7 +114,7 @@ public:
     {
         static const QRegularExpression request(QStringLiteral("\"(\\S+) ([^ ?\"]+)[^\"]*\" (\\d+) "));
         QStringList requests;
-        for (const QByteArray& line : readFile(mirrorAccessLog()).split('\n')) {
+        for (const QByteArray& line : readAll(mirrorAccessLog()).split('\n')) {
             const QRegularExpressionMatch match = request.match(QString::fromUtf8(line));
             if (match.hasMatch())
                 requests << match.captured(1) + QLatin1Char(' ') + match.captured(2) + QLatin1Char(' ') +
@@ -205,7 +184,7 @@ void tst_ClassroomMirror::secondMachineUpdatesFromTheMirror()
     QVERIFY(first->startService());
     QVERIFY2(first->update(packageUrl, &why), qPrintable(why));
     const QString mirroredPackage = first->world.cacheDir() + QLatin1Char('/') + packageFile;
-    QCOMPARE(readFile(mirroredPackage), readFile(packagePath));
+    QCOMPARE(readAll(mirroredPackage), readAll(packagePath));
     QVERIFY(QFile::exists(mirroredPackage + QStringLiteral(".minisig")));
     QVERIFY(QFile::exists(first->world.serviceFolder() + QStringLiteral("/catalogue/") + productModel + ".json"));
     if (tampered) {
@@ -227,7 +206,7 @@ void tst_ClassroomMirror::secondMachineUpdatesFromTheMirror()
     QVERIFY2(second->update(packageUrl, &why), qPrintable(why));
 
     const QString secondCopy = second->world.cacheDir() + QLatin1Char('/') + packageFile;
-    QCOMPARE(readFile(secondCopy), readFile(packagePath));
+    QCOMPARE(readAll(secondCopy), readAll(packagePath));
     const QStringList mirrorRequests = first->accessLogRequests();
     QVERIFY2(mirrorRequests.contains(QStringLiteral("GET /api/firewares/upwarenew 200")),
              qPrintable(mirrorRequests.join('\n')));

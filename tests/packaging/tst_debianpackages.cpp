@@ -1,6 +1,7 @@
 // The two Debian packages, built by cpack from this build folder into a temporary folder: their files,
 // control files, dependencies, the systemd units they carry, and lintian's verdict.
 #include "platform/processes.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,12 +34,6 @@ Output runTool(const QString& program, const QStringList& arguments, int timeout
     output.out = process.readAllStandardOutput();
     output.err = process.readAllStandardError();
     return output;
-}
-
-QByteArray readFile(const QString& file)
-{
-    QFile in(file);
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
 }
 
 // The values of a key in a systemd unit (every occurrence, in order).
@@ -164,9 +159,9 @@ void tst_DebianPackages::fileList()
     // The packaged files are the ones the installer and the template tests run.
     if (name == QLatin1String("tavix-update-service")) {
         const QString root = extracted(name);
-        QCOMPARE(readFile(root + QStringLiteral("/usr/lib/tavix-update-service/索维软件更新服务程序")),
-                 readFile(QStringLiteral(TAVIX_SOURCE_DIR "/packaging/installer/serviceinstaller.sh")));
-        QCOMPARE(readFile(root + QStringLiteral("/usr/lib/tavix-update-service/ServerVersion.ini")),
+        QCOMPARE(TestFiles::readAll(root + QStringLiteral("/usr/lib/tavix-update-service/索维软件更新服务程序")),
+                 TestFiles::readAll(QStringLiteral(TAVIX_SOURCE_DIR "/packaging/installer/serviceinstaller.sh")));
+        QCOMPARE(TestFiles::readAll(root + QStringLiteral("/usr/lib/tavix-update-service/ServerVersion.ini")),
                  "[versionInformation]\nversion=" + m_version.toUtf8() + '\n');
     }
 }
@@ -193,17 +188,18 @@ void tst_DebianPackages::controlFiles()
     QFETCH(QStringList, scripts);
     const QString control = m_dir.path() + QStringLiteral("/control-") + name;
     QCOMPARE(runTool(QStringLiteral("dpkg-deb"), {"-e", package(name), control}).exitCode, 0);
-    QCOMPARE(readFile(control + QStringLiteral("/conffiles")), conffiles);
+    QCOMPARE(TestFiles::readAll(control + QStringLiteral("/conffiles")), conffiles);
     for (const QString& script : scripts) {
         const QFileInfo info(control + QLatin1Char('/') + script);
         QVERIFY2(info.isExecutable(), qPrintable(script));
-        QVERIFY2(readFile(info.filePath()).startsWith("#!/bin/sh\n"), qPrintable(script));
+        QVERIFY2(TestFiles::readAll(info.filePath()).startsWith("#!/bin/sh\n"), qPrintable(script));
     }
     if (name == QLatin1String("tavix-update-service")) {
-        QVERIFY(readFile(control + QStringLiteral("/postinst"))
+        QVERIFY(TestFiles::readAll(control + QStringLiteral("/postinst"))
                     .contains("\"/usr/lib/tavix-update-service/索维软件更新服务程序\" /SILENT"));
         // nginx upgrades reach the service folder's copy of it.
-        QCOMPARE(readFile(control + QStringLiteral("/triggers")), QByteArray("interest-noawait /usr/sbin/nginx\n"));
+        QCOMPARE(TestFiles::readAll(control + QStringLiteral("/triggers")),
+                 QByteArray("interest-noawait /usr/sbin/nginx\n"));
     }
 }
 
@@ -253,7 +249,7 @@ void tst_DebianPackages::maintainerScriptsLeaveDebiansNginxAlone()
         QStringLiteral("(systemctl|deb-systemd-helper|deb-systemd-invoke|invoke-rc\\.d|update-rc\\.d)\\b[^\\n]*"
                        "\\bnginx\\b(?!-)|\\bservice\\s+nginx\\b"));
     for (const QString& script : scripts) {
-        const QByteArray text = readFile(script);
+        const QByteArray text = TestFiles::readAll(script);
         QVERIFY2(!text.isEmpty(), qPrintable(script));
         QVERIFY2(!text.contains("nginx.service"), qPrintable(script));
         const QRegularExpressionMatch match = touchesNginx.match(QString::fromUtf8(text));
@@ -275,8 +271,10 @@ void tst_DebianPackages::unitsRunTheServiceFolder()
     QCOMPARE(serviceProgram, QStringLiteral("/var/lib/Ombrel/TavixUpdateService/TavixUpdateService"));
 
     const QString root = extracted(QStringLiteral("tavix-update-service"));
-    const QByteArray service = readFile(root + QStringLiteral("/lib/systemd/system/tavix-update-service.service"));
-    const QByteArray mirror = readFile(root + QStringLiteral("/lib/systemd/system/tavix-update-mirror.service"));
+    const QByteArray service =
+        TestFiles::readAll(root + QStringLiteral("/lib/systemd/system/tavix-update-service.service"));
+    const QByteArray mirror =
+        TestFiles::readAll(root + QStringLiteral("/lib/systemd/system/tavix-update-mirror.service"));
     QCOMPARE(unitValues(service, "ExecStart"), QStringList{serviceProgram});
     QCOMPARE(unitValues(service, "WorkingDirectory"), QStringList{startDir});
     QCOMPARE(unitValues(service, "Restart"), QStringList{"on-failure"});
@@ -303,7 +301,7 @@ void tst_DebianPackages::mirrorLogsAreRotated()
     if (!allUsers.isNull())
         qputenv("ALLUSERSPROFILE", allUsers);
     const QString root = extracted(QStringLiteral("tavix-update-service"));
-    QByteArray config = readFile(root + QStringLiteral("/etc/logrotate.d/tavix-update-service"));
+    QByteArray config = TestFiles::readAll(root + QStringLiteral("/etc/logrotate.d/tavix-update-service"));
     QVERIFY(config.contains((logs + QStringLiteral("/*.log {")).toUtf8()));
 
     const QString copy = m_dir.path() + QStringLiteral("/rotated-logs");
@@ -325,7 +323,7 @@ void tst_DebianPackages::mirrorLogsAreRotated()
     // The file nginx holds open stays where it is, emptied.
     QVERIFY(QFileInfo::exists(copy + QStringLiteral("/access.log")));
     QCOMPARE(QFileInfo(copy + QStringLiteral("/access.log")).size(), 0);
-    QCOMPARE(readFile(copy + QStringLiteral("/access.log.1")),
+    QCOMPARE(TestFiles::readAll(copy + QStringLiteral("/access.log.1")),
              QByteArray("127.0.0.1 - - GET /packages/demo.tar.gz 200\n"));
 }
 

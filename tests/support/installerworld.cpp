@@ -1,6 +1,7 @@
 #include "installerworld.h"
 
 #include "platform/processes.h"
+#include "testfiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTcpServer>
 #include <QThread>
 
 #include <unistd.h>
@@ -188,12 +188,10 @@ QMap<QString, QString> InstallerWorld::serviceTree() const
 
 QByteArray InstallerWorld::readFile(const QString& file)
 {
-    QFile in(file);
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    return TestFiles::readAll(file);
 }
 
 quint16 InstallerWorld::freePort()
 {
-    QTcpServer server;
-    return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
+    return TestFiles::freePort();
 }

@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTcpServer>
+#include <QTest>
+
+#include <signal.h>
 
 namespace TestFiles {
 
@@ -28,6 +32,21 @@ QList<qint64> processesOf(const QString& executable)
             pids << pid;
     }
     return pids;
+}
+
+void killProcessesOf(const QString& executable)
+{
+    for (int round = 0; round < 100 && !processesOf(executable).isEmpty(); ++round) {
+        for (qint64 pid : processesOf(executable))
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+        QTest::qWait(20);
+    }
+}
+
+quint16 freePort()
+{
+    QTcpServer server;
+    return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
 }
 
 } // namespace TestFiles

@@ -14,6 +14,10 @@ QByteArray readAll(const QString& path);
 bool writeAll(const QString& path, const QByteArray& content);
 // The ids of the running processes whose executable (/proc/<pid>/exe) is exactly this file.
 QList<qint64> processesOf(const QString& executable);
+// Kills (SIGKILL) every process running from this file until none is left, for at most about two seconds.
+void killProcessesOf(const QString& executable);
+// A TCP port on the loopback address that nobody listens on at the moment, 0 when none can be had.
+quint16 freePort();
 
 } // namespace TestFiles
 
