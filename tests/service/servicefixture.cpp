@@ -255,6 +255,19 @@ bool ServiceFixture::writeTarGz(const QString& path, const QList<ArchiveEntry>& 
     return ok;
 }
 
+QByteArray ServiceFixture::randomBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 x = 2463534242u;
+    for (int i = 0; i < size; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        bytes[i] = static_cast<char>(x);
+    }
+    return bytes;
+}
+
 QList<ArchiveEntry> ServiceFixture::installScript(const QByteArray& body)
 {
     return {{QStringLiteral("install.sh"), QByteArray("#!/bin/sh\n") + body + '\n', 0755}};

@@ -73,6 +73,8 @@ public:
     static bool writeTarGz(const QString& path, const QList<ArchiveEntry>& entries);
     // An archive whose install.sh runs the given shell body after "#!/bin/sh".
     static QList<ArchiveEntry> installScript(const QByteArray& body);
+    // Bytes that do not compress (xorshift from a fixed seed), the same for the same size.
+    static QByteArray randomBytes(int size);
 
     // The installed-version marks of a package, as the updater reads them.
     static QStringList marks(const QString& package);

@@ -45,19 +45,6 @@ quint16 closedPort()
     return port;
 }
 
-QByteArray randomBytes(int size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    quint32 x = 2463534242u;
-    for (int i = 0; i < size; ++i) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        bytes[i] = static_cast<char>(x);
-    }
-    return bytes;
-}
-
 } // namespace
 
 class tst_UpdateService : public QObject
@@ -267,7 +254,7 @@ void tst_UpdateService::downloadVerifyInstallAndMark()
                             "\"${TAVIX_SECRET_PHPCLIENT:-none}\" > '%1'\necho install output line")
                         .arg(installedFile)
                         .toUtf8(),
-                    randomBytes(1536 * 1024));
+                    ServiceFixture::randomBytes(1536 * 1024));
     QVERIFY(!package.isEmpty());
     cloud.writeFile("catalogue/demo.json", json(answer("2.0.0", cloud.url("packages/demo-2.0.0.tar.gz"))));
     world.writeSettings(world.baseSettings(cloud.baseUrl()));
@@ -340,7 +327,8 @@ void tst_UpdateService::packageFromTheMirrorFirst()
     NginxServer cloud;
     QVERIFY(mirror.start());
     QVERIFY(cloud.start());
-    const QString package = makePackage(world, cloud, "tools-1.1.tar.gz", "exit 0", randomBytes(200 * 1024));
+    const QString package =
+        makePackage(world, cloud, "tools-1.1.tar.gz", "exit 0", ServiceFixture::randomBytes(200 * 1024));
     QVERIFY(!package.isEmpty());
     // The mirror serves what its service keeps: the file and its signature under packages/.
     QFile source(package);
@@ -414,7 +402,8 @@ void tst_UpdateService::resumeAfterTheConnectionIsCut()
     NginxServer cloud;
     cloud.setLimitRate(256 * 1024);
     QVERIFY(cloud.start());
-    const QString package = makePackage(world, cloud, "big-1.0.tar.gz", "exit 0", randomBytes(2 * 1024 * 1024));
+    const QString package =
+        makePackage(world, cloud, "big-1.0.tar.gz", "exit 0", ServiceFixture::randomBytes(2 * 1024 * 1024));
     QVERIFY(!package.isEmpty());
     const qint64 size = QFileInfo(package).size();
     world.writeSettings(world.baseSettings(cloud.baseUrl()));
@@ -460,7 +449,8 @@ void tst_UpdateService::stopKeepsThePartFile()
     NginxServer cloud;
     cloud.setLimitRate(128 * 1024);
     QVERIFY(cloud.start());
-    QVERIFY(!makePackage(world, cloud, "big-1.0.tar.gz", "exit 0", randomBytes(2 * 1024 * 1024)).isEmpty());
+    QVERIFY(
+        !makePackage(world, cloud, "big-1.0.tar.gz", "exit 0", ServiceFixture::randomBytes(2 * 1024 * 1024)).isEmpty());
     world.writeSettings(world.baseSettings(cloud.baseUrl()));
     QVERIFY(world.startService());
     const QString url = cloud.url("packages/big-1.0.tar.gz");
@@ -484,8 +474,9 @@ void tst_UpdateService::twoUpdatersOfDifferentProducts()
     NginxServer cloud;
     cloud.setLimitRate(512 * 1024);
     QVERIFY(cloud.start());
-    QVERIFY(!makePackage(world, cloud, "alpha-1.tar.gz", "exit 0", randomBytes(1024 * 1024)).isEmpty());
-    QVERIFY(!makePackage(world, cloud, "beta-1.tar.gz", "exit 0", randomBytes(1024 * 1024 + 7)).isEmpty());
+    QVERIFY(!makePackage(world, cloud, "alpha-1.tar.gz", "exit 0", ServiceFixture::randomBytes(1024 * 1024)).isEmpty());
+    QVERIFY(
+        !makePackage(world, cloud, "beta-1.tar.gz", "exit 0", ServiceFixture::randomBytes(1024 * 1024 + 7)).isEmpty());
     cloud.writeFile("catalogue/alpha.json", json(answer("1", cloud.url("packages/alpha-1.tar.gz"))));
     cloud.writeFile("catalogue/beta.json", json(answer("1", cloud.url("packages/beta-1.tar.gz"))));
     world.writeSettings(world.baseSettings(cloud.baseUrl()));
@@ -542,7 +533,8 @@ void tst_UpdateService::secondRequestJoinsAndLeavingDoesNotStop()
     NginxServer cloud;
     cloud.setLimitRate(512 * 1024);
     QVERIFY(cloud.start());
-    QVERIFY(!makePackage(world, cloud, "tools-1.1.tar.gz", "exit 0", randomBytes(1024 * 1024)).isEmpty());
+    QVERIFY(
+        !makePackage(world, cloud, "tools-1.1.tar.gz", "exit 0", ServiceFixture::randomBytes(1024 * 1024)).isEmpty());
     world.writeSettings(world.baseSettings(cloud.baseUrl()));
     QVERIFY(world.startService());
     const QString url = cloud.url("packages/tools-1.1.tar.gz");
@@ -627,7 +619,8 @@ void tst_UpdateService::secondServiceTakesNothingFromTheCloud()
     NginxServer cloud;
     QVERIFY(cloud.start());
     auto first = std::make_unique<ServiceFixture>();
-    QVERIFY(!makePackage(*first, cloud, "demo-2.0.tar.gz", "exit 0", randomBytes(300 * 1024)).isEmpty());
+    QVERIFY(
+        !makePackage(*first, cloud, "demo-2.0.tar.gz", "exit 0", ServiceFixture::randomBytes(300 * 1024)).isEmpty());
     cloud.writeFile("catalogue/demo.json", json(answer("2.0", cloud.url("packages/demo-2.0.tar.gz"))));
     const QString key = first->publicKey();
     first->writeSettings(first->baseSettings(cloud.baseUrl()));

@@ -131,15 +131,7 @@ void tst_UpdateServiceInstall::packagesThatAreNotInstalled()
     else if (kind == "dotdot")
         entries << ArchiveEntry{"../../../escaped.txt", "outside", 0644};
     else if (kind == "large") {
-        QByteArray noise(1536 * 1024, Qt::Uninitialized);
-        quint32 x = 2463534242u; // xorshift: bytes that do not compress
-        for (int i = 0; i < noise.size(); ++i) {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
-            noise[i] = static_cast<char>(x);
-        }
-        entries << ArchiveEntry{"payload.bin", noise, 0644};
+        entries << ArchiveEntry{"payload.bin", ServiceFixture::randomBytes(1536 * 1024), 0644};
     }
     if (fileName.endsWith(".tar.gz")) {
         QVERIFY(ServiceFixture::writeTarGz(path, entries));
